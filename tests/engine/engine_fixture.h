@@ -9,7 +9,7 @@
 #include "vorna_engine.h"
 
 class Engine : public ::testing::Test {
-protected:
+public:
     void SetUp() override { sw_init(); }
 
     // Copies bytes into the exchange buffer and returns their count.
