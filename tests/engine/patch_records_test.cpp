@@ -39,7 +39,9 @@ TEST_F(Records, EncodeGivesTheChangedFieldsInNumberOrder) {
     EXPECT_EQ(encoded(), (Bytes{4, 2, 0xFF, 0xFF, 96, 1, 3, 134, 2, 0, 0}));
     sw_set_plain(CHORD, 200);
     const Bytes chord = {255, 2, 166, 2};  // numbers from 255 up are escaped
-    EXPECT_EQ(Bytes(encoded().end() - 4, encoded().end()), chord);
+    const Bytes patch = encoded();
+    ASSERT_EQ(patch.size(), 15u);
+    EXPECT_EQ(Bytes(patch.end() - 4, patch.end()), chord);
     sw_apply(0, 1);
     EXPECT_EQ(encoded(), Bytes{});
 }
