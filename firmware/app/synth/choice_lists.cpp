@@ -41,19 +41,8 @@ const char* const kHarmFrameCounts[] = {
     "8", "16", "32", "64",
 };
 
-const char* const kFilterTypes[] = {
-    "LP 6", "LP 12", "LP 24", "MG LOW 6", "MG LOW 12", "MG LOW 18", "MG LOW 24", "MG LADDER",
-    "MG DIRTY", "ACID LADDER", "FRENCH LP", "HP 6", "HP 12", "HP 24", "BP 12", "BP 24", "PEAK 12",
-    "PEAK 24", "NOTCH 12", "NOTCH 24", "BANDREJECT", "ALLPASSES", "REVERB", "COMB +", "COMB -",
-    "COMB L6+", "COMB L6-", "COMB H6+", "COMB H6-", "COMB HL6+", "COMB HL6-", "FLANGE +",
-    "FLANGE -", "FLANGE L6+", "FLANGE L6-", "FLANGE H6+", "FLANGE H6-", "FLANGE HL6+",
-    "FLANGE HL6-", "PHASE 12+", "PHASE 12-", "PHASE 24+", "PHASE 24-", "PHASE 36+", "PHASE 36-",
-    "PHASE 48+", "PHASE 48-", "PHS48 L6+", "PHS48 L6-", "PHS48 H6+", "PHS48 H6-", "PHS48 HL6+",
-    "PHS48 HL6-", "FLG PHS +", "FLG PHS -", "L+H 6", "L+H 12", "L+B 12", "L+P 12", "L+N 12",
-    "H+B 12", "H+P 12", "H+N 12", "B+P 12", "B+N 12", "P+P 12", "P+N 12", "N+N 12", "L/B/H 12",
-    "L/B/H 24", "L/P/H 12", "L/P/H 24", "L/N/H 12", "L/N/H 24", "B/P/N 12", "B/P/N 24",
-};
 
+// The effects filter offers OFF and then the voice filter's types, which share the array.
 const char* const kFxfTypes[] = {
     "OFF", "LP 6", "LP 12", "LP 24", "MG LOW 6", "MG LOW 12", "MG LOW 18", "MG LOW 24", "MG LADDER",
     "MG DIRTY", "ACID LADDER", "FRENCH LP", "HP 6", "HP 12", "HP 24", "BP 12", "BP 24", "PEAK 12",
@@ -216,7 +205,7 @@ const NameList kLists[NL_COUNT] = {
     list_of(kWarpsB),
     list_of(kHarmModes),
     list_of(kHarmFrameCounts),
-    list_of(kFilterTypes),
+    {kFxfTypes + 1, uint8_t(sizeof kFxfTypes / sizeof kFxfTypes[0] - 1)},
     list_of(kFxfTypes),
     list_of(kLfoModes),
     list_of(kLfoRandomModes),
