@@ -110,16 +110,17 @@ int32_t sin_q30(int32_t x) {
     constexpr int32_t half_pi = 1686629713;  // pi/2 in Q30
     if (x > half_pi) x = half_pi;
     if (x < -half_pi) x = -half_pi;
-    // sin(x) = x (1 - z/3! + z^2/5! - ... - z^7/15!), z = x^2 in Q30 (rounded), sum in Q62.
-    // Carried to x^15: stopping at x^11 would leave up to 60 Q30 units of error at pi/2.
-    static const int64_t c[8] = {
+    // The engine's sine is the series x (1 - x^2/6 (1 - x^2/20 (1 - x^2/42 (1 - x^2/72 (1 - x^2/110))))),
+    // that is up to x^11 (it falls short of the true sine by about 60 Q30 units at pi/2: the
+    // sound is defined by the series, not by sin). z = x^2 in Q30 (rounded), the sum in Q62.
+    static const int64_t c[6] = {
         0x4000000000000000, -0x0aaaaaaaaaaaaaab, 0x0088888888888889, -0x0003403403403403,
-        0x00000b8ef1d2ab64, -0x0000001ae64567f5, 0x000000002c248c27, -0x000000000035cfe8,
+        0x00000b8ef1d2ab64, -0x0000001ae64567f5,
     };
     const uint64_t xx = static_cast<uint64_t>(static_cast<int64_t>(x) * x);
     const uint32_t z = static_cast<uint32_t>((xx + (uint64_t{1} << 29)) >> 30);
-    int64_t p = c[7];
-    for (int k = 6; k >= 0; --k) p = c[k] + mul_s30(p, z);
+    int64_t p = c[5];
+    for (int k = 4; k >= 0; --k) p = c[k] + mul_s30(p, z);
     // x (Q30) times p (Q62), rounded to Q30.
     const int64_t hi = p >> 32;
     const int64_t lo = static_cast<int64_t>(static_cast<uint64_t>(p) & 0xffffffffu);
