@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::reset_engine();
     int32_t reset = data[0] & 1;
     int32_t n = fuzz::put_bytes(data + 1, size - 1);
-    fuzz::check_result("sw_apply result", sw_apply(n, reset));
-    fuzz::consistency_pass();
+    int32_t r = sw_apply(n, reset);
+    fuzz::check_result("sw_apply result", r);
+    fuzz::consistency_pass(r == 0);
     return 0;
 }

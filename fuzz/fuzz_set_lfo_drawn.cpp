@@ -14,9 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t k = int8_t(data[0]);
     const uint8_t* shape = data + 1;
     size_t shape_size = size - 1 < size_t(fuzz::kDrawnShapeBytes) ? size - 1 : size_t(fuzz::kDrawnShapeBytes);
+    bool complete = true;
     if (size > 1 + shape_size) {
         int32_t n = fuzz::put_bytes(shape + shape_size, size - 1 - shape_size);
-        fuzz::check_result("sw_apply result", sw_apply(n, 0));
+        int32_t r = sw_apply(n, 0);
+        fuzz::check_result("sw_apply result", r);
+        complete = r == 0;
         memset(sw_buf(), 0, size_t(sw_buf_size()));
     }
     uint8_t before[fuzz::kLfos][fuzz::kDrawnShapeBytes];
@@ -34,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* expected = j == k ? want : before[j];
         if (memcmp(sw_lfo_drawn(j), expected, sizeof want) != 0) fuzz::fail("drawn shape after sw_set_lfo_drawn", j, k);
     }
-    fuzz::consistency_pass();
+    fuzz::consistency_pass(complete);
     return 0;
 }

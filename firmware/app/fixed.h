@@ -25,7 +25,7 @@ int32_t log2_q24(uint32_t v);
 // Unsigned Q30 in, unsigned Q30 out: floor(sqrt(v * 2^30)), exact.
 uint32_t sqrt_q30(uint32_t v);
 
-// Q30 radians in -pi/2..pi/2 (clamped to that range), Q30 sine out.
+// Q30 radians in -pi/2..pi/2 (clamped to that range), Q30 out: the sine series up to x^11.
 int32_t sin_q30(int32_t x);
 
 // Unsigned Q30 quotient floor(a * 2^30 / b), exact; 0x7fffffff when it would exceed that or b == 0.
