@@ -67,10 +67,6 @@ inline void check_result(const char* call, int32_t r) {
     if (r != 0 && r != -1) fail(call, r, 0);
 }
 
-// The oscillators' TABLE and TABLE NAME texts can show the stored name bytes as a record
-// brought them; every other text is made by the engine and must be printable ASCII.
-inline bool shows_stored_name(int32_t p) { return p == 0 || p == 13 || p == 316 || p == 317; }
-
 inline void check_texts_and_values() {
     for (int32_t p = 0; p < kParams; ++p) {
         int32_t v = sw_value(p);
@@ -80,7 +76,6 @@ inline void check_texts_and_values() {
         int32_t len = 0;
         while (len < kTextBytes && t[len] != 0) ++len;
         if (len >= kTextBytes) fail("sw_text not terminated within 64 bytes", p, len);
-        if (shows_stored_name(p)) continue;
         for (int32_t i = 0; i < len; ++i)
             if (uint8_t(t[i]) < 0x20 || uint8_t(t[i]) > 0x7e) fail("sw_text has a non-printable byte", p, i);
     }

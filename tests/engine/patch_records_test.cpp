@@ -144,6 +144,9 @@ TEST_F(Records, TableNamesAndTables) {
     EXPECT_EQ(text(A_TABLE_NAME), "WAVES") << "byte 5 is always NUL";
     EXPECT_EQ(sw_get_plain(A_TABLE), 0) << "no loaded user table has that name";
     EXPECT_EQ(marked(), (std::vector<int32_t>{A_TABLE, A_TABLE_NAME}));
+    EXPECT_EQ(sw_apply(put({255, 7, 62, 'A', 'B', 0x01, 'C', 0, 0}), 0), 0);
+    EXPECT_EQ(text(B_TABLE_NAME), "AB") << "a name ends at its first unprintable byte";
+    EXPECT_EQ(record(B_TABLE_NAME), (Bytes{255, 7, 62, 'A', 'B', 0, 0, 0, 0}));
     EXPECT_EQ(sw_apply(put({0, 2, 7, 0}), 0), 0);
     EXPECT_EQ(text(A_TABLE_NAME), "") << "a factory table clears the name";
     EXPECT_EQ(text(A_TABLE), "TRI SUB");

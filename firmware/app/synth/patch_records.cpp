@@ -57,10 +57,19 @@ bool field_is_valid(int32_t p, const ParamDesc& d) {
     }
 }
 
+// A stored table name is printable ASCII padded with NULs: it ends at the first other byte.
+void clean_table_name(uint8_t* field) {
+    bool ended = false;
+    for (int32_t i = 0; i < 6; ++i) {
+        ended = ended || i == 5 || field[i] < 0x20 || field[i] > 0x7e;
+        if (ended) field[i] = 0;
+    }
+}
+
 // Brings a just-written field to a valid value: out-of-range values go back to the default.
 void validate_field(int32_t p, const ParamDesc& d) {
     uint8_t* field = edit().image + d.offset;
-    if (d.kind == K_TABLE_NAME) field[5] = 0;
+    if (d.kind == K_TABLE_NAME) clean_table_name(field);
     if (d.kind == K_DRAWN) drawn_shape_normalise(field);
     if (!field_is_valid(p, d)) copy_bytes(field, default_image() + d.offset, d.size);
 }
