@@ -219,24 +219,24 @@ TEST_F(Records, FitFallsBackToUsedLfosThenAuxSettings) {
 
 TEST_F(Records, PublishHandsTheImageOverAndFlagsWholePatches) {
     const SynthPatches& s = synth_patches();
-    while (synth_take_patch()) {
-    }
+    synth_take_reset();
+    synth_take_patch();
     sw_set_plain(A_LEVEL, 1234);
-    const uint32_t resets = s.reset_generation;
     sw_publish();
     EXPECT_EQ(Bytes(s.published[s.newest], s.published[s.newest] + PATCH_BYTES),
               Bytes(edit().image, edit().image + PATCH_BYTES));
-    EXPECT_EQ(s.reset_generation, resets) << "a single edit is no whole new patch";
-    EXPECT_FALSE(synth_take_patch());
+    EXPECT_FALSE(synth_reset_arrived()) << "a single edit is no whole new patch";
+    EXPECT_TRUE(synth_take_patch());
+    EXPECT_FALSE(synth_take_patch()) << "taken once";
     EXPECT_EQ(Bytes(s.working, s.working + PATCH_BYTES), Bytes(edit().image, edit().image + PATCH_BYTES));
     const uint8_t older = s.newest;
     sw_decode(0);
     sw_publish();
     EXPECT_NE(s.newest, older);
-    EXPECT_EQ(s.reset_generation, resets + 1);
-    EXPECT_TRUE(synth_take_patch());
+    EXPECT_TRUE(synth_reset_arrived());
+    synth_take_reset();
     sw_publish();
-    EXPECT_EQ(s.reset_generation, resets + 1) << "the generation was already handed over";
+    EXPECT_FALSE(synth_reset_arrived()) << "the generation was already handed over";
 }
 
 }  // namespace

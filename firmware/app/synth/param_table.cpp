@@ -139,6 +139,8 @@ ParamDesc param_desc(int32_t p) {
     return d;
 }
 
+uint16_t param_offset(int32_t p) { return kRows[p].offset; }
+
 const char* param_ident(int32_t p) { return param_valid(p) ? kRows[p].ident : ""; }
 
 bool kind_is_global(uint8_t kind) { return kind == K_TEMPO || kind == K_CLICK || kind == K_SETTING; }

@@ -59,6 +59,8 @@ inline bool param_valid(int32_t p) { return uint32_t(p) < uint32_t(PARAM_COUNT);
 ParamDesc param_desc(int32_t p);
 // The form the layout hash reads: independent of the patch, only the source-list count follows MIDI_CH.
 ParamDesc param_desc_fixed(int32_t p);
+// The fixed field offset of a patch parameter (the global index for settings); p must be valid.
+uint16_t param_offset(int32_t p);
 // The identifier ("A_TABLE"), for tools and tests; empty for invalid p.
 const char* param_ident(int32_t p);
 

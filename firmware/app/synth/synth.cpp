@@ -28,13 +28,15 @@ void synth_publish(const uint8_t* image, bool whole_patch) {
     if (whole_patch) ++g_patches.reset_generation;
 }
 
+bool synth_reset_arrived() { return g_patches.taken_reset_generation != g_patches.reset_generation; }
+
+void synth_take_reset() { g_patches.taken_reset_generation = g_patches.reset_generation; }
+
 bool synth_take_patch() {
     if (g_patches.taken_publish_generation == g_patches.publish_generation) return false;
     copy_bytes(g_patches.working, g_patches.published[g_patches.newest], PATCH_BYTES);
     g_patches.taken_publish_generation = g_patches.publish_generation;
-    bool reset = g_patches.taken_reset_generation != g_patches.reset_generation;
-    g_patches.taken_reset_generation = g_patches.reset_generation;
-    return reset;
+    return true;
 }
 
 void synth_set_tempo(int32_t bpm) {

@@ -24,8 +24,10 @@ void synth_init();
 // Copies the edit patch into the older published copy and makes it the newer one; a whole-patch
 // replacement also advances the reset generation so the audio path starts the new sound clean.
 void synth_publish(const uint8_t* image, bool whole_patch);
-// Takes the newest published copy into the working patch when one arrived; returns true when the
-// patch was replaced as a whole since the last take.
+// A whole-patch replacement was published that the audio path has not taken yet.
+bool synth_reset_arrived();
+void synth_take_reset();
+// Takes the newest published copy into the working patch when one arrived; returns whether it did.
 bool synth_take_patch();
 void synth_set_tempo(int32_t bpm);
 
