@@ -2,6 +2,9 @@
 set(VORNA_ENGINE_SOURCES
   app/api/engine_api.cpp
   app/api/pending_api.cpp
+  app/engine/note_queue.cpp
+  app/engine/output_stage.cpp
+  app/engine/transport.cpp
   app/fixed.cpp
   app/fx/fx_switch.cpp
   app/lfo/stock_shapes.cpp
