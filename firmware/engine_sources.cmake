@@ -7,6 +7,9 @@ set(VORNA_ENGINE_SOURCES
   app/engine/transport.cpp
   app/fixed.cpp
   app/fx/fx_switch.cpp
+  app/lfo/chaos.cpp
+  app/lfo/lfo.cpp
+  app/lfo/lfo_curve.cpp
   app/lfo/stock_shapes.cpp
   app/synth/choice_lists.cpp
   app/synth/edit_state.cpp
