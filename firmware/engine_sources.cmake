@@ -2,9 +2,11 @@
 set(VORNA_ENGINE_SOURCES
   app/api/engine_api.cpp
   app/api/pending_api.cpp
+  app/curve.cpp
   app/engine/note_queue.cpp
   app/engine/output_stage.cpp
   app/engine/transport.cpp
+  app/envelope.cpp
   app/fixed.cpp
   app/fx/fx_switch.cpp
   app/lfo/chaos.cpp
