@@ -1,11 +1,18 @@
 # Engine sources, shared by the native and the WebAssembly builds.
 set(VORNA_ENGINE_SOURCES
+  app/WarpOscillator.cpp
   app/api/engine_api.cpp
   app/api/pending_api.cpp
+  app/api/render_api.cpp
+  app/api/table_api.cpp
   app/curve.cpp
+  app/engine/modulation.cpp
+  app/engine/note_input.cpp
   app/engine/note_queue.cpp
   app/engine/output_stage.cpp
+  app/engine/render.cpp
   app/engine/transport.cpp
+  app/engine/voice_engine.cpp
   app/envelope.cpp
   app/fixed.cpp
   app/fx/fx_switch.cpp
@@ -13,6 +20,12 @@ set(VORNA_ENGINE_SOURCES
   app/lfo/lfo.cpp
   app/lfo/lfo_curve.cpp
   app/lfo/stock_shapes.cpp
+  app/osc/step_residual.cpp
+  app/osc/sub_noise.cpp
+  app/osc/table_read.cpp
+  app/osc/unison.cpp
+  app/osc/voice_offsets.cpp
+  app/osc/warp.cpp
   app/synth/choice_lists.cpp
   app/synth/edit_state.cpp
   app/synth/exchange.cpp
@@ -23,6 +36,15 @@ set(VORNA_ENGINE_SOURCES
   app/synth/param_value.cpp
   app/synth/patch_records.cpp
   app/synth/synth.cpp
+  app/wavetable/additive_tables.cpp
+  app/wavetable/automaton_tables.cpp
+  app/wavetable/band_tables.cpp
+  app/wavetable/factory_tables.cpp
+  app/wavetable/kick_table.cpp
+  app/wavetable/spectrum_levels.cpp
   app/wavetable/table_catalog.cpp
+  app/wavetable/table_fft.cpp
+  app/wavetable/table_store.cpp
+  app/wavetable/user_banks.cpp
 )
 file(GLOB_RECURSE VORNA_ENGINE_HEADERS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/app/*.h ${CMAKE_CURRENT_LIST_DIR}/app/*.inc ${CMAKE_CURRENT_LIST_DIR}/app/*.def)

@@ -2,6 +2,8 @@
 #include "vorna_engine.h"
 
 #include "bytes.h"
+#include "engine/note_input.h"
+#include "engine/render.h"
 #include "fx/fx_switch.h"
 #include "lfo/stock_shapes.h"
 #include "synth/edit_state.h"
@@ -32,6 +34,8 @@ void sw_init(void) {
     edit_load_default_image();
     synth_init();
     synth_set_tempo(edit().tempo);
+    render_init();
+    note_input_forget();
     take_generation_as_published();
     publish_patch();
     for (int32_t i = 0; i < 64 && !sp_poll(); ++i) {

@@ -2,13 +2,6 @@
 // that family has: nothing loaded, nothing sounding, nothing mapped, no lanes; none has side effects.
 #include "vorna_engine.h"
 
-namespace {
-
-constexpr int32_t kRenderFloats = 256;  // 128 stereo frames
-float g_silence[kRenderFloats];
-
-}  // namespace
-
 int32_t sw_param_cc(int32_t) { return -1; }
 int32_t sw_param_nrpn(int32_t) { return 16383; }
 
@@ -16,8 +9,6 @@ int32_t sw_preset_count(void) { return 0; }
 const char* sw_preset_name(int32_t) { return ""; }
 int32_t sw_preset_category(int32_t) { return 0; }
 void sw_preset_load(int32_t) {}
-uint8_t* sw_bank(int32_t) { return nullptr; }
-int32_t sw_bank_scan(int32_t) { return 0; }
 
 int32_t sw_midimap_param(int32_t) { return -1; }
 int32_t sw_midimap_learnable(int32_t) { return 0; }
@@ -28,27 +19,7 @@ int32_t sw_midimap_encode(uint8_t*, int32_t) { return 0; }
 int32_t sw_midimap_decode(const uint8_t*, int32_t) { return -1; }
 int32_t sp_cc(int32_t, int32_t) { return 0; }
 int32_t sp_cc_last(void) { return -1; }
-void sp_controller(int32_t, int32_t) {}
 void sp_reset_controllers(void) {}
-void sp_note_on(int32_t, int32_t) {}
-void sp_note_off(int32_t) {}
-void sw_note(int32_t, int32_t) {}
-
-int32_t sp_poll(void) { return 0; }
-int32_t sw_poll(void) { return 0; }
-void sw_panic(void) {}
-// No voices exist yet: every block is silent.
-const float* sw_render(int32_t) { return g_silence; }
-void sw_transport(int32_t) {}
-int32_t sw_voices(void) { return 0; }
-
-int32_t sw_factory_tables(void) { return 0; }
-int32_t sw_table_frames(int32_t) { return 0; }
-const int8_t* sw_table_frame(int32_t, int32_t) { return nullptr; }
-const int8_t* sw_table_stored(int32_t, int32_t) { return nullptr; }
-int32_t sw_table_edges(int32_t, int32_t, uint32_t*, int32_t) { return 0; }
-int32_t sw_table_scale(int32_t) { return 0; }
-int32_t sw_slot_table(int32_t) { return -1; }
 
 const int16_t* sw_preview(int32_t) { return nullptr; }
 const int16_t* sw_preview_at(int32_t, int32_t, int32_t) { return nullptr; }
@@ -68,7 +39,6 @@ int32_t sw_live_table(int32_t) { return 0; }
 int32_t sw_live_fx(int32_t) { return 0; }
 int32_t sw_live_chaos(int32_t) { return 0; }
 int32_t sw_live_voice_step(void) { return 0; }
-uint32_t sw_gated(int32_t) { return 0; }
 
 int32_t sw_seq_add(int32_t, int32_t, int32_t) { return -1; }
 int32_t sw_seq_bars(int32_t) { return 0; }

@@ -2,6 +2,7 @@
 #include "patch_records.h"
 
 #include "bytes.h"
+#include "engine/note_input.h"
 #include "edit_state.h"
 #include "exchange.h"
 #include "fx/fx_switch.h"
@@ -329,6 +330,7 @@ void take_generation_as_published() { g_published_generation = edit().generation
 
 void publish_patch() {
     bool whole = edit().generation != g_published_generation;
+    if (whole) note_input_forget();
     g_published_generation = edit().generation;
     synth_publish(edit().image, whole);
 }

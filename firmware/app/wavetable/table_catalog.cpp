@@ -1,6 +1,8 @@
 // Names and frame counts of the tables the oscillators can name.
 #include "table_catalog.h"
 
+#include "user_banks.h"
+
 namespace {
 
 struct CatalogEntry {
@@ -95,9 +97,9 @@ int32_t table_builtin_frames(int32_t t) {
     return 0;
 }
 
-// No user bank reader is wired in yet: every user table number is unloaded.
-bool user_table_loaded(int32_t) { return false; }
+// User tables as the scanned bank directories list them.
+bool user_table_loaded(int32_t t) { return user_table_listed(t); }
 
-const char* user_table_name(int32_t) { return ""; }
+const char* user_table_name(int32_t t) { return user_table_listed_name(t); }
 
-int32_t user_table_frames(int32_t) { return 0; }
+int32_t user_table_frames(int32_t t) { return user_table_playable_frames(t); }

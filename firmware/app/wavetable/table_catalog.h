@@ -18,7 +18,7 @@ bool is_user_table(int32_t t);
 const char* table_builtin_name(int32_t t);
 int32_t table_builtin_frames(int32_t t);
 
-// User tables 64..111 as the loaded banks describe them.
+// User tables 64..111 as the scanned banks list them (a listed table of more than 64 frames has 0).
 bool user_table_loaded(int32_t t);
 const char* user_table_name(int32_t t);
 int32_t user_table_frames(int32_t t);

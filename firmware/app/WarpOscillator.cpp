@@ -1,0 +1,276 @@
+// Per-sub-block render of a voice's oscillators, sub and noise into the filter and dry buses.
+#include "WarpOscillator.h"
+
+#include "bytes.h"
+#include "fixed.h"
+#include "osc/osc_fields.h"
+#include "osc/table_read.h"
+#include "osc/warp.h"
+
+namespace {
+
+int32_t g_pitch_base_q24 = 0;  // log2(440 Hz / sample rate), Q24 octaves
+bool g_ready = false;
+
+constexpr int32_t NOTE_69_Q24 = 69 * Q24_ONE;
+constexpr int32_t NYQUIST_OCT_Q24 = -Q24_ONE;  // rates stop one octave below the sample rate
+
+// Phase increment for a pitch (Q24 semitones relative to note 69) plus a modulation in Q24
+// octaves, limited to half the sample rate.
+uint32_t pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
+    int64_t x = ((semis_from_69_q24 * 0x15555555) >> 32) + g_pitch_base_q24 + mod_oct_q24;
+    if (x > NYQUIST_OCT_Q24) x = NYQUIST_OCT_Q24;
+    if (x < -40 * Q24_ONE) x = -40 * Q24_ONE;
+    return 2 * exp2_q24(int32_t(x) + 31 * Q24_ONE, 0);
+}
+
+bool is_sync(int32_t mode) { return mode == WARP_SYNC || mode == WARP_SYNC_WIN || mode == WARP_SYNC_HALF_WIN; }
+
+// Everything one oscillator needs for one sub-block.
+struct OscBlock {
+    int32_t count;
+    uint32_t rate[UNISON_MAX];
+    int32_t gain_l[UNISON_MAX], gain_r[UNISON_MAX];  // Q15, all factors included
+    TableRead read;
+    WarpSetup warp;
+    bool active;  // heard: a table, a fade and some gain
+    int32_t bus;  // OSC_FILTER_L or OSC_DRY_L
+};
+
+void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in,
+             const TableSlotView& slot, int32_t note_pitch_q24, bool stereo) {
+    b.count = clamp_i32(t.count, 1, UNISON_MAX);
+    b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? OSC_DRY_L : OSC_FILTER_L;
+
+    // Rates.
+    int32_t detune[UNISON_MAX];
+    const int32_t* det = t.detune_q24;
+    if (in.spread_q16[o] != OSC_NOT_MODULATED) {
+        unison_detunes(b.count, t.range, clamp_i32(in.spread_q16[o], 0, 65536) << 8, detune);
+        det = detune;
+    }
+    const int64_t p = int64_t(note_pitch_q24) + v.tune_q24 + t.pitch_q24 - NOTE_69_Q24;
+    uint32_t fastest = 0;
+    for (int32_t i = 0; i < b.count; ++i) {
+        b.rate[i] = pitch_rate(p + det[i], in.pitch_oct_q24[o]);
+        if (b.rate[i] > fastest) fastest = b.rate[i];
+    }
+
+    // Gains.
+    const int32_t* gl = t.gain_l_q15;
+    const int32_t* gr = t.gain_r_q15;
+    int32_t bl[UNISON_MAX], br[UNISON_MAX];
+    if (in.blend_q16[o] != OSC_NOT_MODULATED) {
+        unison_gains(t, clamp_i32(in.blend_q16[o], 0, 65536) << 8, bl, br);
+        gl = bl;
+        gr = br;
+    }
+    int32_t pl = Q24_ONE, pr = Q24_ONE;
+    if (t.pan_modulated) pan_law_q24(clamp_i32(in.pan[o], 0, 65535) << 8, &pl, &pr);
+    int32_t common = clamp_i32(in.fade_q15[o], 0, 32768);
+    if (t.level_modulated) common = mul_shr(common, clamp_i32(in.level_q15[o], 0, 32768), 15);
+    const int32_t left = mul_shr(mul_shr(common, pl, 24), v.gain_l_q24, 24);
+    const int32_t right = mul_shr(mul_shr(common, pr, 24), v.gain_r_q24, 24);
+    bool any = false;
+    for (int32_t i = 0; i < b.count; ++i) {
+        b.gain_l[i] = mul_shr(gl[i], left, 15);
+        b.gain_r[i] = mul_shr(gr[i], right, 15);
+        any = any || b.gain_l[i] != 0 || (stereo && b.gain_r[i] != 0);
+    }
+
+    // Level from the fastest rate (sync reads faster by its ratio), then the warp.
+    const int32_t mode = t.warp;
+    uint64_t effective = fastest;
+    uint32_t prev_ratio = v.warp.sync_ratio_q16[o];
+    if (is_sync(mode)) {
+        const uint32_t to = warp_sync_ratio_q16(in.amount[o]);
+        const uint32_t from = prev_ratio ? prev_ratio : to;
+        effective = (uint64_t(fastest) * (from > to ? from : to)) >> 16;
+    }
+    table_read_setup(b.read, slot, in.pos[o], effective);
+    warp_setup(b.warp, mode, in.amount[o], prev_ratio, b.read);
+    b.active = b.read.f0 && any;
+}
+
+int32_t source_sample(int32_t source, int32_t partner, const int32_t* sub, const int32_t* noise, int32_t n) {
+    switch (source) {
+    case WSRC_PARTNER: return partner;
+    case WSRC_SUB: return sub[n];
+    case WSRC_NOISE: return noise[n];
+    default: return 0;
+    }
+}
+
+// Adds one unison voice's samples (Q15) times its gains (Q15) to the bus pair, as Q24.
+void mix(const int32_t* s, int32_t gl, int32_t gr, int32_t* left, int32_t* right, int32_t frames) {
+    for (int32_t n = 0; n < frames; ++n) left[n] += int32_t((int64_t(s[n]) * gl) >> 6);
+    if (right)
+        for (int32_t n = 0; n < frames; ++n) right[n] += int32_t((int64_t(s[n]) * gr) >> 6);
+}
+
+void render_alone(OscBlock& b, uint32_t* phase, const int32_t* sub, const int32_t* noise, int32_t frames,
+                  bool stereo, int32_t out[4][OSC_FRAMES]) {
+    int32_t s[OSC_FRAMES];
+    for (int32_t i = 0; i < b.count; ++i) {
+        if (!b.active) {
+            phase[i] += b.rate[i] * uint32_t(frames);
+            continue;
+        }
+        if (b.warp.mode == WARP_OFF) {
+            table_read_block(b.read, &phase[i], b.rate[i], s, frames);
+        } else {
+            WarpVoice wv{phase[i], b.rate[i]};
+            for (int32_t n = 0; n < frames; ++n)
+                s[n] = warp_sample(b.warp, b.read, wv, n, source_sample(b.warp.source, 0, sub, noise, n));
+            phase[i] = wv.phase;
+        }
+        mix(s, b.gain_l[i], b.gain_r[i], out[b.bus], stereo ? out[b.bus + 1] : nullptr, frames);
+    }
+}
+
+// Both oscillators sample by sample: B first from A's previous sample, then A from B's current
+// one; unison voice i with unison voice i, a missing partner giving 0.
+void render_crossed(OscBlock& a, OscBlock& b, OscVoiceState& v, const int32_t* sub, const int32_t* noise,
+                    int32_t frames, bool stereo, int32_t out[4][OSC_FRAMES]) {
+    const int32_t pairs = a.count > b.count ? a.count : b.count;
+    for (int32_t i = 0; i < pairs; ++i) {
+        const bool has_a = i < a.count, has_b = i < b.count;
+        WarpVoice va{v.phase[0][i], has_a ? a.rate[i] : 0};
+        WarpVoice vb{v.phase[1][i], has_b ? b.rate[i] : 0};
+        int32_t sa[OSC_FRAMES], sb[OSC_FRAMES];
+        int32_t prev = v.warp.partner_a[i];
+        for (int32_t n = 0; n < frames; ++n) {
+            sb[n] = has_b ? warp_sample(b.warp, b.read, vb, n, source_sample(b.warp.source, prev, sub, noise, n)) : 0;
+            sa[n] = has_a ? warp_sample(a.warp, a.read, va, n, source_sample(a.warp.source, sb[n], sub, noise, n)) : 0;
+            prev = sa[n];
+        }
+        v.warp.partner_a[i] = int16_t(clamp_i32(prev, -32768, 32767));
+        if (has_a) {
+            v.phase[0][i] = va.phase;
+            if (a.active) mix(sa, a.gain_l[i], a.gain_r[i], out[a.bus], stereo ? out[a.bus + 1] : nullptr, frames);
+        }
+        if (has_b) {
+            v.phase[1][i] = vb.phase;
+            if (b.active) mix(sb, b.gain_l[i], b.gain_r[i], out[b.bus], stereo ? out[b.bus + 1] : nullptr, frames);
+        }
+    }
+}
+
+// An oscillator is computed when heard or when the heard partner reads it.
+bool needed(const OscBlock& b, const OscBlock& partner) {
+    return b.active || (partner.active && partner.warp.source == WSRC_PARTNER);
+}
+
+// Whether a computed oscillator's warp reads source.
+bool reads(const OscBlock& b, const OscBlock& partner, int32_t source) {
+    return needed(b, partner) && b.warp.source == source;
+}
+
+}  // namespace
+
+void osc_init() {
+    g_pitch_base_q24 = pitch_base_q24();
+    g_ready = true;
+}
+
+void osc_frame_input_from_patch(OscFrameInput& in, const uint8_t* patch) {
+    in = OscFrameInput{};
+    for (int32_t o = 0; o < 2; ++o) {
+        const int32_t at = o * OSC_B_OFFSET;
+        in.pos[o] = int32_t(patch_u16(patch, at + OF_POS));
+        in.amount[o] = int32_t(patch_u16(patch, at + OF_AMT));
+        const uint32_t level = patch_u16(patch, at + OF_LEVEL);
+        in.level_q15[o] = int32_t((level * level + 0x8000u) >> 17);
+        in.spread_q16[o] = OSC_NOT_MODULATED;
+        in.blend_q16[o] = OSC_NOT_MODULATED;
+        in.pan[o] = int32_t(patch_u16(patch, at + OF_PAN));
+        in.fade_q15[o] = 32768;
+    }
+    in.sub_level_q15 = int32_t(patch_u16(patch, OF_SUB_LEVEL) >> 1);
+    const uint32_t noise = patch_u16(patch, OF_NOISE_LEVEL);
+    in.noise_level_q15 = int32_t((noise * noise + 0x8000u) >> 17);
+    in.noise_pitch = int32_t(patch_u16(patch, OF_NOISE_PITCH));
+    in.sub_shape = int32_t(patch_u8(patch, OF_SUB_SHAPE));
+    in.sub_oct = patch_s8(patch, OF_SUB_OCT);
+    in.noise_color = int32_t(patch_u8(patch, OF_NOISE_COLOR));
+    in.dry = uint8_t((patch_u8(patch, OF_FILTER_A) ? 0 : OSC_DRY_A) | (patch_u8(patch, OF_FILTER_B) ? 0 : OSC_DRY_B) |
+                     (patch_u8(patch, OF_FILTER_S) ? 0 : OSC_DRY_SUB) | (patch_u8(patch, OF_FILTER_N) ? 0 : OSC_DRY_NOISE));
+}
+
+void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
+                int32_t note_pitch_q24, int32_t frames, bool stereo, int32_t out[4][OSC_FRAMES]) {
+    if (frames < 1) return;
+    if (frames > OSC_FRAMES) frames = OSC_FRAMES;
+    if (!g_ready) osc_init();
+
+    OscBlock blocks[2];
+    for (int32_t o = 0; o < 2; ++o) prepare(blocks[o], o, v, tables[o], in, slots[o], note_pitch_q24, stereo);
+    OscBlock& a = blocks[0];
+    OscBlock& b = blocks[1];
+
+    // Sub and noise: computed when heard or when a heard warp reads them.
+    SubNoiseState& sn = v.warp.sub_noise;
+    const int64_t sub_pitch = int64_t(note_pitch_q24) + v.tune_q24 + int64_t(clamp_i32(in.sub_oct, -4, 4)) * 12 * Q24_ONE -
+                              NOTE_69_Q24;
+    uint32_t sub_inc = pitch_rate(sub_pitch, in.sub_pitch_oct_q24);
+    if (sub_inc > 0x80000000u) sub_inc = 0x80000000u;
+    const int32_t sub_level = mul_shr(clamp_i32(in.sub_level_q15, 0, 32768), v.vol_q24, 24);
+    const int32_t noise_level =
+        mul_shr(mul_shr(clamp_i32(in.noise_level_q15, 0, 32768), 0x666666, 24), v.vol_q24, 24);
+    const bool warp_sub = reads(a, b, WSRC_SUB) || reads(b, a, WSRC_SUB);
+    const bool warp_noise = reads(a, b, WSRC_NOISE) || reads(b, a, WSRC_NOISE);
+    int32_t sub[OSC_FRAMES] = {}, noise[OSC_FRAMES] = {};
+    const bool sub_noise = in.sub_level_q15 != 0 || in.noise_level_q15 != 0 || warp_sub || warp_noise;
+    if (sub_noise) {
+        sub_render(&sn.sub_phase, sub_inc, in.sub_shape, sub, frames);
+        noise_render(sn, v.noise_seed, in.noise_color, noise_rate_q16(in.noise_pitch), noise, frames);
+    } else {
+        sn.sub_phase += sub_inc * uint32_t(frames);
+    }
+
+    // Oscillators.
+    const bool crossed = (a.active && a.warp.source == WSRC_PARTNER) || (b.active && b.warp.source == WSRC_PARTNER);
+    if (crossed) {
+        render_crossed(a, b, v, sub, noise, frames, stereo, out);
+    } else {
+        render_alone(a, v.phase[0], sub, noise, frames, stereo, out);
+        render_alone(b, v.phase[1], sub, noise, frames, stereo, out);
+    }
+    for (int32_t o = 0; o < 2; ++o) {
+        const WarpSetup& w = blocks[o].warp;
+        v.warp.sync_ratio_q16[o] =
+            is_sync(tables[o].warp) ? w.ratio_from_q16 + uint32_t((w.ratio_diff_q16 * frames) >> 4) : 0;
+    }
+
+    // Sub and noise into their buses (mono: both sides the same).
+    if (sub_noise) {
+        const int32_t sb = (in.dry & OSC_DRY_SUB) ? OSC_DRY_L : OSC_FILTER_L;
+        const int32_t nb = (in.dry & OSC_DRY_NOISE) ? OSC_DRY_L : OSC_FILTER_L;
+        for (int32_t n = 0; n < frames; ++n) {
+            const int32_t s = (sub[n] * sub_level) >> 6, z = (noise[n] * noise_level) >> 6;
+            out[sb][n] += s;
+            out[nb][n] += z;
+            if (stereo) {
+                out[sb + 1][n] += s;
+                out[nb + 1][n] += z;
+            }
+        }
+    }
+}
+
+void osc_render_cycle(const TableSlotView& slot, int32_t position, int32_t warp, int32_t amount,
+                      int16_t out[OSC_CYCLE]) {
+    constexpr uint32_t rate = 1u << 24;  // one cycle over 256 samples
+    const int32_t mode = warp > 0 && warp < WARP_MODE_COUNT ? warp : WARP_OFF;
+    uint64_t effective = rate;
+    if (is_sync(mode)) effective = (uint64_t(rate) * warp_sync_ratio_q16(amount)) >> 16;
+    TableRead r;
+    table_read_setup(r, slot, position, effective);
+    WarpSetup w;
+    warp_setup(w, mode, amount, 0, r);
+    WarpVoice wv{0, rate};
+    for (int32_t n = 0; n < OSC_CYCLE; ++n) {
+        const int32_t y = r.f0 ? warp_sample(w, r, wv, OSC_FRAMES - 1, 0) : 0;
+        out[n] = int16_t(clamp_i32(y, -32768, 32767));
+    }
+}

@@ -1,0 +1,74 @@
+// Entry points of rendering, notes, controllers and the transport.
+#include "vorna_engine.h"
+
+#include "engine/note_input.h"
+#include "engine/render.h"
+#include "engine/voice_engine.h"
+#include "synth/edit_state.h"
+#include "synth/param_table.h"
+
+namespace {
+
+constexpr int32_t kUsbFixed = 1;
+constexpr int32_t kUsbSpeakerOff = 2;
+constexpr float kQ22ToFloat = 1.0f / 4194304.0f;
+
+int32_t usb_level() { return edit().settings[param_offset(USB_LEVEL)]; }
+
+void deliver(int32_t n) {
+    RenderState& r = render_state();
+    int32_t mode = usb_level();
+    for (int32_t i = 0; i < 2 * n; ++i) {
+        int32_t s = r.block[i];
+        if (mode == kUsbFixed) s = int32_t(int64_t(s) * r.master_volume_q30 >> 30);
+        else if (mode == kUsbSpeakerOff) s = 0;
+        s >>= 2;
+        int32_t a = s < 0 ? -s : s;
+        if (a > r.peak[i & 1]) r.peak[i & 1] = a;
+        r.out[i] = float(s) * kQ22ToFloat;
+    }
+}
+
+}  // namespace
+
+const float* sw_render(int32_t frames) {
+    int32_t n = frames < 0 ? 0 : frames > BLOCK_FRAMES ? BLOCK_FRAMES : frames;
+    RenderState& r = render_state();
+    int32_t volume = r.master_volume_q30;
+    if (usb_level() == kUsbFixed) r.master_volume_q30 = 1 << 30;
+    if (n > 0) render_block(n);
+    r.master_volume_q30 = volume;
+    deliver(n);
+    return r.out;
+}
+
+int32_t sw_poll(void) {
+    int32_t ready = sp_poll();
+    if (!ready) render_block(BLOCK_FRAMES);
+    return ready;
+}
+
+void sw_panic(void) {
+    note_input_forget();
+    note_queue_push(render_state().queue, NOTE_ALL_OFF, false, 100, 0);
+}
+
+int32_t sw_voices(void) { return voice_engine().rendered; }
+
+void sp_note_on(int32_t note, int32_t velocity) { note_input_on(note, velocity); }
+void sp_note_off(int32_t note) { note_input_off(note); }
+
+void sw_note(int32_t note, int32_t on) {
+    if (on) sp_note_on(note, 100);
+    else sp_note_off(note);
+}
+
+void sp_controller(int32_t which, int32_t value14) {
+    if (uint32_t(which) > 2u) return;
+    int32_t v = value14 < 0 ? 0 : value14 > 16383 ? 16383 : value14;
+    render_state().controllers[which] = uint16_t(v * 4 + (v >> 12));
+}
+
+void sw_transport(int32_t play) { transport_play(render_state().transport, play != 0); }
+
+uint32_t sw_gated(int32_t w) { return uint32_t(w) < 4u ? voice_engine().gated[w] : 0; }

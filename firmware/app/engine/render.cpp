@@ -1,0 +1,201 @@
+// The render loop: one block of at most 128 frames through voices, filter stage, rack and output.
+#include "render.h"
+
+#include "bytes.h"
+#include "modulation.h"
+#include "synth/patch_read.h"
+#include "synth/synth.h"
+#include "voice_engine.h"
+#include "wavetable/table_slot.h"
+
+namespace {
+
+RenderState g_render;
+
+constexpr int32_t kFadeFull = 32768;
+constexpr int32_t kFadeStep = 2048;
+constexpr int32_t kNormaliseFloor = 1 << 18;
+constexpr int32_t kOne = 1 << 30;
+
+enum Bus { FILTER_L, FILTER_R, DRY_L, DRY_R };
+
+int32_t sat24(int64_t v) { return v > 0x7fffffff ? 0x7fffffff : v < -0x7fffffff ? -0x7fffffff : int32_t(v); }
+
+bool compute_voices_stereo(const uint8_t* patch, const VoiceEngine& e) {
+    if (patch_u16(patch, RAND_PAN) != 0) return true;
+    int32_t steps = int32_t(patch_u8(patch, VOICES));
+    for (int32_t k = 0; k < steps && k < VOICE_COUNT; ++k)
+        if (patch[param_offset(V1_PAN) + k] != 0) return true;
+    return e.unison[0].stereo || e.unison[1].stereo;
+}
+
+void apply_patch(const uint8_t* patch) {
+    VoiceEngine& e = voice_engine();
+    voices_apply_patch(e, patch);
+    g_render.voices_stereo = compute_voices_stereo(patch, e);
+}
+
+void advance_table_fades(const uint8_t* patch) {
+    const int32_t table_params[2] = {A_TABLE, B_TABLE};
+    for (int32_t osc = 0; osc < 2; ++osc) {
+        const TableSlotView& slot = table_slot(osc);
+        bool ready = slot.frames > 0 && slot.table == int32_t(patch_u16(patch, table_params[osc]));
+        int32_t& f = g_render.fade[osc];
+        f = ready ? (f + kFadeStep > kFadeFull ? kFadeFull : f + kFadeStep) : (f - kFadeStep < 0 ? 0 : f - kFadeStep);
+    }
+}
+
+// Adds one voice's sub-block into the buses; returns its ENV1 level at the start and end.
+void render_voice(Voice& v, const OscFrameInput& input, int32_t start, int32_t frames, bool stereo,
+                  int32_t* level_start, int32_t* level_end) {
+    VoiceEngine& e = voice_engine();
+    int32_t local[4][SUB_BLOCK_FRAMES] = {};
+    TableSlotView slots[2] = {table_slot(0), table_slot(1)};
+    osc_render(v.osc, e.unison, input, slots, v.pitch_q24, frames, stereo, local);
+    if (v.restarted) {
+        v.restarted = false;
+        v.declick_count = DECLICK_SAMPLES;
+        for (int32_t b = 0; b < 4; ++b) v.declick_offset[b] = 0;
+    }
+    *level_start = v.env1.level_q30;
+    bool first_after_restart = v.declick_count == DECLICK_SAMPLES;
+    for (int32_t i = 0; i < frames; ++i) {
+        int32_t level = env_step(v.env1);
+        int64_t g = int64_t(level) * v.gain_q30 >> 30;
+        for (int32_t b = 0; b < 4; ++b) {
+            if (!stereo && (b == FILTER_R || b == DRY_R)) continue;
+            int32_t out = int32_t(int64_t(local[b][i]) * g >> 30);
+            if (first_after_restart && i == 0) v.declick_offset[b] = (v.declick_last[b] - out) >> 8;
+            if (v.declick_count - i > 0) out += (v.declick_count - i) * v.declick_offset[b];
+            g_render.bus[b][start + i] = sat24(int64_t(g_render.bus[b][start + i]) + out);
+            if (i == frames - 1) v.declick_last[b] = out;
+        }
+    }
+    v.declick_count = v.declick_count > frames ? v.declick_count - frames : 0;
+    *level_end = v.env1.level_q30;
+}
+
+// Steps 6 to 12 of the block: modulation, voices, the filter stage with its normalisation.
+int32_t render_voices(const uint8_t* patch, int32_t n) {
+    VoiceEngine& e = voice_engine();
+    bool stereo = g_render.voices_stereo;
+    for (int32_t b = 0; b < 4; ++b) fill_bytes(reinterpret_cast<uint8_t*>(g_render.bus[b]), 0, n * 4);
+    int32_t peak_start[BLOCK_FRAMES / SUB_BLOCK_FRAMES] = {};
+    int32_t peak_end[BLOCK_FRAMES / SUB_BLOCK_FRAMES] = {};
+    bool voice_on[VOICE_COUNT];
+    for (int32_t i = 0; i < VOICE_COUNT; ++i) voice_on[i] = voice_sounding(e.voices[i]) || e.voices[i].gate;
+    int32_t rendered = 0;
+    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK_FRAMES, ++sb) {
+        int32_t frames = n - start < SUB_BLOCK_FRAMES ? n - start : SUB_BLOCK_FRAMES;
+        for (int32_t i = 0; i < frames; ++i) {
+            env_step(e.env2);
+        }
+        advance_table_fades(patch);
+        voices_advance_glides(e, frames);
+        OscFrameInput input;
+        osc_frame_input_from_patch(input, patch);
+        input.fade_q15[0] = g_render.fade[0];
+        input.fade_q15[1] = g_render.fade[1];
+        for (int32_t i = 0; i < VOICE_COUNT; ++i) {
+            Voice& v = e.voices[i];
+            if (!voice_on[i]) continue;
+            int32_t a = 0, z = 0;
+            render_voice(v, input, start, frames, stereo, &a, &z);
+            if (a > peak_start[sb]) peak_start[sb] = a;
+            if (z > peak_end[sb]) peak_end[sb] = z;
+            voice_on[i] = voice_sounding(v) || v.gate;
+            if (start == 0) ++rendered;
+        }
+    }
+    e.rendered = rendered;
+    if (rendered == 0) return 0;
+    // The one shared filter sees the voice sum divided by the loudest envelope, so it works on a
+    // steady signal; the envelope is multiplied back in afterwards. The filter stage passes the
+    // signal through until the filter is built.
+    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK_FRAMES, ++sb) {
+        int32_t frames = n - start < SUB_BLOCK_FRAMES ? n - start : SUB_BLOCK_FRAMES;
+        for (int32_t i = 0; i < frames; ++i) {
+            int64_t g = frames == 1 ? peak_start[sb]
+                                    : peak_start[sb] + (int64_t(peak_end[sb]) - peak_start[sb]) * i / (frames - 1);
+            if (g < kNormaliseFloor) g = kNormaliseFloor;
+            for (int32_t b = FILTER_L; b <= FILTER_R; ++b) {
+                if (b == FILTER_R && !stereo) continue;
+                int64_t s = clamp_i64(g_render.bus[b][start + i], -(g >> 3), g >> 3);
+                int64_t normalised = (s << 30) / g;
+                g_render.bus[b][start + i] = int32_t(normalised * g >> 30);
+            }
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        g_render.bus[FILTER_L][i] = sat24(int64_t(g_render.bus[FILTER_L][i]) + g_render.bus[DRY_L][i]);
+        if (stereo) g_render.bus[FILTER_R][i] = sat24(int64_t(g_render.bus[FILTER_R][i]) + g_render.bus[DRY_R][i]);
+    }
+    return rendered;
+}
+
+// The rack passes the signal through until effects are built; the output stage finishes it.
+void run_output(const uint8_t* patch, int32_t n, bool sound) {
+    bool stereo = g_render.voices_stereo;
+    int64_t gain = master_gain(g_render.master_volume_q30, patch_u16(patch, LEVEL));
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t left = sound ? g_render.bus[FILTER_L][i] : 0;
+        int32_t right = sound && stereo ? g_render.bus[FILTER_R][i] : left;
+        int32_t l = output_sample(g_render.output.dc[0], left, gain);
+        int32_t r = stereo ? output_sample(g_render.output.dc[1], right, gain) : l;
+        if (!stereo) g_render.output.dc[1] = g_render.output.dc[0];
+        g_render.block[2 * i] = l;
+        g_render.block[2 * i + 1] = r;
+    }
+}
+
+void fade_out_block(int32_t n) {
+    for (int32_t i = 0; i < 2 * n; ++i) {
+        int32_t factor = 256 - (i * 128) / n;
+        g_render.block[i] = (g_render.block[i] >> 8) * factor;
+    }
+}
+
+}  // namespace
+
+RenderState& render_state() { return g_render; }
+
+void render_init() {
+    fill_bytes(reinterpret_cast<uint8_t*>(&g_render), 0, int32_t(sizeof g_render));
+    g_render.master_volume_q30 = kOne;
+    g_render.controllers[2] = 0x8000;
+    output_stage_reset(g_render.output);
+    transport_reset(g_render.transport);
+    note_queue_clear(g_render.queue);
+    VoiceEngine& e = voice_engine();
+    fill_bytes(reinterpret_cast<uint8_t*>(&e), 0, int32_t(sizeof e));
+    osc_init();
+    osc_streams_init(e.streams);
+    voices_reset(e);
+    modulation_init();
+    apply_patch(synth_patches().working);
+}
+
+void render_block(int32_t n) {
+    VoiceEngine& e = voice_engine();
+    bool noticed_reset = false;
+    if (synth_reset_arrived()) {
+        if (!g_render.reset_pending) {
+            g_render.reset_pending = true;
+            noticed_reset = true;
+        } else {
+            synth_take_reset();
+            voices_reset(e);
+            g_render.reset_pending = false;
+        }
+    }
+    if (!g_render.reset_pending && synth_take_patch()) apply_patch(synth_patches().working);
+    const uint8_t* patch = synth_patches().working;
+    if (transport_take_relocation(g_render.transport)) e.streams.step_reset = true;
+    if (!g_render.reset_pending) voices_take_queue(e, g_render.queue, patch);
+    modulation_advance_block(patch, n, synth_tempo().rate_q33);
+    bool sound = render_voices(patch, n) > 0;
+    run_output(patch, n, sound);
+    if (noticed_reset) fade_out_block(n);
+    transport_render_click(g_render.transport, g_render.block, n, g_render.master_volume_q30);
+    voices_update_gated(e);
+}

@@ -1,0 +1,32 @@
+// The render loop: one block of at most 128 frames through voices, filter stage, rack and output.
+#pragma once
+
+#include <stdint.h>
+
+#include "note_queue.h"
+#include "output_stage.h"
+#include "transport.h"
+
+constexpr int32_t BLOCK_FRAMES = 128;
+constexpr int32_t SUB_BLOCK_FRAMES = 16;
+
+struct RenderState {
+    int32_t block[2 * BLOCK_FRAMES];   // interleaved Q24 result of the last block
+    float out[2 * BLOCK_FRAMES];       // what sw_render hands out
+    int32_t bus[4][BLOCK_FRAMES];      // filter left/right, dry left/right (Q24)
+    int32_t fade[2];                   // table fade gains 0..32768 of the two oscillators
+    bool reset_pending;
+    bool voices_stereo;
+    int32_t master_volume_q30;
+    int32_t peak[2];                   // held output peaks (Q22) for the live readout
+    uint16_t controllers[3];           // mod wheel, aftertouch, pitch bend
+    NoteQueue queue;
+    OutputStage output;
+    Transport transport;
+};
+
+RenderState& render_state();
+
+void render_init();
+// Renders n (1..128) frames into render_state().block as interleaved Q24 pairs.
+void render_block(int32_t n);

@@ -1,0 +1,34 @@
+// One of the eight voices: its oscillators' state, its amplitude envelope, its note and glide.
+#pragma once
+
+#include <stdint.h>
+
+#include "WarpOscillator.h"
+#include "envelope.h"
+
+constexpr int32_t VOICE_COUNT = 8;
+constexpr int32_t BUSES = 4;                 // filter left, filter right, dry left, dry right
+constexpr int32_t VOICE_GAIN_Q30 = 0x1353bf2f;  // 0.302: eight voices at full level stay in range
+constexpr int32_t DECLICK_SAMPLES = 256;
+constexpr uint32_t NO_GLIDE = 0xffffffffu;
+
+struct Voice {
+    OscVoiceState osc;
+    Envelope env1;
+    uint32_t age;
+    int32_t note;      // -1 when reset
+    bool gate;
+    uint8_t channel;
+    int32_t gain_q30;
+    int32_t pitch_q24;          // current pitch including glide, Q24 note
+    int32_t target_q24;         // the note's own pitch
+    int32_t glide_offset_q24;   // start pitch minus target of the running glide
+    uint32_t glide_progress;    // 0..0xffffffff; NO_GLIDE when none runs
+    uint32_t glide_rate;        // progress per sample
+    int32_t declick_last[BUSES];
+    int32_t declick_offset[BUSES];
+    int32_t declick_count;
+    bool restarted;
+};
+
+inline bool voice_sounding(const Voice& v) { return env_sounding(v.env1); }

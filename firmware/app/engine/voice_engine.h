@@ -1,0 +1,47 @@
+// The voices and everything that starts, steals, glides and releases them.
+#pragma once
+
+#include <stdint.h>
+
+#include "note_queue.h"
+#include "voice.h"
+
+constexpr int32_t MONO_STACK = 16;
+
+struct VoiceEngine {
+    Voice voices[VOICE_COUNT];
+    uint32_t age_counter;
+    int32_t last_note;
+    int32_t last_pitch_q24;
+    bool note_played;
+    uint8_t mono_stack[MONO_STACK];  // oldest first
+    int32_t mono_count;
+    uint32_t held[4];   // held-note bitmap, bit n = note n
+    uint32_t gated[4];  // notes held by a gated voice, rebuilt after each block
+    int32_t usable;     // voices the unison counts leave, 1..8
+    int32_t rendered;   // voices rendered in the last block
+    Envelope env2;
+    Envelope env3;
+    uint8_t velocity;   // of the last note-on taken from the queue
+    uint8_t channel;
+    OscStreams streams;
+    UnisonTable unison[2];
+};
+
+VoiceEngine& voice_engine();
+
+// Voices reset: every field zero but the noise seed, no note, no glide.
+void voices_reset(VoiceEngine& e);
+// After a patch is applied: envelopes set up, unison tables, the usable voice count.
+void voices_apply_patch(VoiceEngine& e, const uint8_t* patch);
+
+void voices_note_on(VoiceEngine& e, const uint8_t* patch, int32_t note);
+void voices_note_off(VoiceEngine& e, const uint8_t* patch, int32_t note);
+void voices_all_notes_off(VoiceEngine& e, const uint8_t* patch, bool fast);
+// Takes every queued note event.
+void voices_take_queue(VoiceEngine& e, NoteQueue& q, const uint8_t* patch);
+
+// Moves every running glide on by one sub-block of f frames.
+void voices_advance_glides(VoiceEngine& e, int32_t frames);
+// Rebuilds the gated-note bitmap from the voices whose gate is set.
+void voices_update_gated(VoiceEngine& e);

@@ -1,0 +1,112 @@
+// Frame pair, level and edge set-up of a table read, once per oscillator per sub-block.
+#include "osc/table_read.h"
+
+namespace {
+
+constexpr int32_t kBits[TABLE_LEVELS] = {8, 7, 6, 5, 5, 5};
+
+// Where frame f's edges start in the slot's edge words, and how many it has.
+int32_t frame_edges(const TableSlotView& s, int32_t f, const uint32_t** at) {
+    if (!s.edges || !s.edge_counts) return 0;
+    int32_t first = 0;
+    for (int32_t k = 0; k < f; ++k) first += s.edge_counts[k];
+    *at = s.edges + first;
+    const int32_t n = s.edge_counts[f];
+    return n > FRAME_MAX_EDGES ? FRAME_MAX_EDGES : n;
+}
+
+// Adds frame f's edges at weight w_q15 (0..32768) to r, merging equal positions, at most 8.
+void add_edges(TableRead& r, const TableSlotView& s, int32_t f, int32_t w_q15) {
+    const uint32_t* words = nullptr;
+    const int32_t n = frame_edges(s, f, &words);
+    for (int32_t k = 0; k < n; ++k) {
+        const uint32_t at = uint32_t(edge_position(words[k])) << 16;
+        // Height in 1/EDGE_UNIT of full scale to Q15, weighted.
+        const int32_t h = (edge_height(words[k]) * w_q15) >> 15;
+        const int32_t gain = (h * 32768) / EDGE_UNIT;
+        int32_t e = 0;
+        while (e < r.edges && r.edge_at[e] != at) ++e;
+        if (e < r.edges) {
+            r.edge_gain[e] += gain;
+        } else if (r.edges < FRAME_MAX_EDGES) {
+            r.edge_at[e] = at;
+            r.edge_gain[e] = gain;
+            ++r.edges;
+        }
+    }
+}
+
+template <bool Blend, bool Edges>
+void read_loop(const TableRead& r, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
+    const int8_t* a = r.f0;
+    const int8_t* b = r.f1;
+    const int32_t m = r.m_q15, scale = r.scale_q12;
+    const int32_t sh = 32 - r.bits, ush = 20 - r.bits;
+    const uint32_t mask = (1u << r.bits) - 1;
+    uint32_t ph = *phase;
+    for (int32_t n = 0; n < frames; ++n) {
+        const uint32_t i = ph >> sh;
+        const int32_t u = int32_t((ph >> ush) & 0xfff);
+        const uint32_t im1 = (i - 1) & mask, i1 = (i + 1) & mask, i2 = (i + 2) & mask;
+        int32_t tm1 = a[im1] * 256, t0 = a[i] * 256, t1 = a[i1] * 256, t2 = a[i2] * 256;
+        if (Blend) {
+            tm1 += ((b[im1] - a[im1]) * m) >> 7;
+            t0 += ((b[i] - a[i]) * m) >> 7;
+            t1 += ((b[i1] - a[i1]) * m) >> 7;
+            t2 += ((b[i2] - a[i2]) * m) >> 7;
+        }
+        int32_t y = (cr_taps(tm1, t0, t1, t2, u) * scale) >> 12;
+        if (Edges) y += edges_read(r, ph);
+        out[n] = y;
+        ph += rate;
+    }
+    *phase = ph;
+}
+
+}  // namespace
+
+void table_read_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
+    if (!r.f0) {
+        for (int32_t n = 0; n < frames; ++n) out[n] = 0;
+        *phase += rate * uint32_t(frames);
+    } else if (r.m_q15) {
+        if (r.edges) read_loop<true, true>(r, phase, rate, out, frames);
+        else read_loop<true, false>(r, phase, rate, out, frames);
+    } else {
+        if (r.edges) read_loop<false, true>(r, phase, rate, out, frames);
+        else read_loop<false, false>(r, phase, rate, out, frames);
+    }
+}
+
+int32_t table_level(uint64_t rate) {
+    for (int32_t level = 0; level < TABLE_LEVELS - 1; ++level)
+        if (uint64_t(kLevelHarmonics[level]) * rate <= (uint64_t{1} << 31)) return level;
+    return TABLE_LEVELS - 1;
+}
+
+void table_frames(int32_t frames, int32_t pos, int32_t* f0, int32_t* f1, int32_t* m_q15) {
+    if (pos < 0) pos = 0;
+    if (pos > 65535) pos = 65535;
+    const int32_t p = pos + (pos >> 15);  // 0..65536
+    const int32_t x = (frames - 1) * p;
+    *f0 = x >> 16;
+    *f1 = *f0 + 1 < frames ? *f0 + 1 : *f0;
+    *m_q15 = *f1 == *f0 ? 0 : (x >> 1) & 0x7fff;
+}
+
+void table_read_setup(TableRead& r, const TableSlotView& slot, int32_t pos, uint64_t rate) {
+    r.f0 = r.f1 = nullptr;
+    r.m_q15 = 0;
+    r.edges = 0;
+    r.level = table_level(rate);
+    r.bits = kBits[r.level];
+    r.scale_q12 = slot.scale_q12 < 0 ? 0 : slot.scale_q12 > 0x4000 ? 0x4000 : slot.scale_q12;
+    if (!slot.data || slot.frames <= 0 || slot.frames > TABLE_MAX_FRAMES) return;
+    int32_t f0 = 0, f1 = 0, m = 0;
+    table_frames(slot.frames, pos, &f0, &f1, &m);
+    r.f0 = table_frame(slot, r.level, f0);
+    r.f1 = table_frame(slot, r.level, f1);
+    r.m_q15 = m;
+    add_edges(r, slot, f0, 32768 - m);
+    if (m) add_edges(r, slot, f1, m);
+}

@@ -1,0 +1,260 @@
+// Warp constants per sub-block and the warped read per sample, with step corrections at jumps.
+#include "osc/warp.h"
+
+#include "bytes.h"
+#include "fixed.h"
+#include "osc/osc_fields.h"
+
+namespace {
+
+constexpr uint32_t HALF = 0x80000000u;
+
+// a (Q15) as Q30 and its powers, Q30.
+uint32_t pow_q30(int32_t a, int32_t k) {
+    const uint32_t x = uint32_t(a) << 15;
+    uint32_t y = x;
+    for (int32_t i = 1; i < k; ++i) y = mul_shr_u(y, x, 30);
+    return y;
+}
+
+// The polynomial step correction t^2 h / 2 for a sample at distance d (less than one increment)
+// from a jump of height h, t = 1 - d / inc. Added before the jump, subtracted after it.
+int32_t step_fix(uint32_t d, uint32_t inc, int32_t h) {
+    const uint32_t t = (0x40000000u - div_q30(d, inc)) >> 15;  // Q15
+    return int32_t((int64_t((t * t) >> 15) * h) >> 16);
+}
+
+// Corrections for a jump h at phase at, for a sample at ph with increment inc.
+int32_t step_at(uint32_t ph, uint32_t inc, uint32_t at, int32_t h) {
+    if (h == 0) return 0;
+    const uint32_t before = at - ph, after = ph - at;
+    if (after < inc) return -step_fix(after, inc, h);
+    if (before != 0 && before < inc) return step_fix(before, inc, h);
+    return 0;
+}
+
+int32_t large(int32_t h) { return h > 64 || h < -64 ? h : 0; }
+
+// BEND on the first half: y = b p / ((4b - 2) p + 1 - b) for p in 0..0.5 (phase units), with
+// two 32-bit divisions for a 31-bit quotient.
+uint32_t bend_half(uint32_t b, int32_t c, uint32_t p) {
+    const uint32_t den = uint32_t(int32_t(65536 - b) + int32_t((int64_t(c) * p) >> 32));
+    const uint32_t n1 = b * (p >> 16);
+    const uint32_t q1 = n1 / den, r1 = n1 % den;
+    const uint32_t n2 = (r1 << 15) + ((b * (p & 0xffff)) >> 1);
+    return (q1 << 16) + ((n2 / den) << 1);
+}
+
+// ASYM's map: 0..b to 0..0.5, b..1 to 0.5..1.
+uint32_t asym(const WarpSetup& w, uint32_t x) {
+    if (x < w.b_phase) return uint32_t((uint64_t(x) * w.k1_q24) >> 24);
+    return HALF + uint32_t((uint64_t(x - w.b_phase) * w.k2_q24) >> 24);
+}
+
+// REMAP's pulled phase for step parity odd.
+uint32_t remap(uint32_t ph, bool odd, int32_t a) {
+    if (odd) return ph + uint32_t((uint64_t(0u - ph) * uint32_t(a)) >> 15);
+    return uint32_t((uint64_t(ph) * uint32_t(32768 - a)) >> 15);
+}
+
+void set_breakpoint(WarpSetup& w, uint32_t b_q16) {
+    w.b_q16 = b_q16;
+    w.b_phase = b_q16 << 16;
+    w.k1_q24 = udiv64(uint64_t{1} << 55, w.b_phase);
+    w.k2_q24 = udiv64(uint64_t{1} << 55, 0u - w.b_phase);
+}
+
+}  // namespace
+
+int32_t warp_source(int32_t mode) {
+    switch (mode) {
+    case WARP_PD: case WARP_AM_PARTNER: case WARP_RM_PARTNER: case WARP_FM_PARTNER: return WSRC_PARTNER;
+    case WARP_FM_SUB: case WARP_AM_SUB: case WARP_RM_SUB: return WSRC_SUB;
+    case WARP_FM_NOISE: case WARP_AM_NOISE: case WARP_RM_NOISE: return WSRC_NOISE;
+    default: return WSRC_NONE;
+    }
+}
+
+uint32_t warp_sync_ratio_q16(int32_t amount) {
+    const int32_t a = clamp_i32(amount, 0, 65535) >> 1;
+    return 65536 + 15 * (pow_q30(a, 3) >> 14);
+}
+
+void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_q16, const TableRead& r) {
+    w = WarpSetup{};
+    const int32_t a = clamp_i32(amount, 0, 65535) >> 1;
+    w.a_q15 = a;
+    w.mode = mode > 0 && mode < WARP_MODE_COUNT ? mode : WARP_OFF;
+    w.source = warp_source(w.mode);
+    switch (w.mode) {
+    case WARP_SYNC: case WARP_SYNC_WIN: case WARP_SYNC_HALF_WIN: {
+        const uint32_t to = warp_sync_ratio_q16(amount);
+        const uint32_t from = prev_ratio_q16 ? prev_ratio_q16 : to;
+        w.ratio_from_q16 = from;
+        w.ratio_diff_q16 = int32_t(to) - int32_t(from);
+        if (w.mode == WARP_SYNC && from == 65536 && to == 65536) w.mode = WARP_OFF;
+        break;
+    }
+    case WARP_BEND_UP: case WARP_BEND_DOWN: case WARP_BEND_BOTH:
+    case WARP_ASYM_UP: case WARP_ASYM_DOWN: case WARP_ASYM_BOTH: {
+        const int32_t k = w.mode - (w.mode >= WARP_ASYM_UP ? WARP_ASYM_UP : WARP_BEND_UP);
+        const uint32_t b = k == 0   ? uint32_t(32768 - ((a * 26214) >> 15))   // 0.5 - 0.4 a
+                           : k == 1 ? uint32_t(32768 + ((a * 26214) >> 15))   // 0.5 + 0.4 a
+                                    : uint32_t(6554 + ((a * 52429) >> 15));   // 0.1 + 0.8 a
+        if (b == 32768) { w.mode = WARP_OFF; break; }
+        set_breakpoint(w, b);
+        w.bend_c_q16 = int32_t(4 * b) - 131072;
+        break;
+    }
+    case WARP_MIRROR:
+        set_breakpoint(w, uint32_t(3277 + ((a * 58982) >> 15)));  // 0.05 + 0.9 a
+        break;
+    case WARP_PWM:
+        if (a == 0) { w.mode = WARP_OFF; break; }
+        w.width = uint32_t((uint64_t{1} << 32) - (uint64_t(a) << 17));
+        w.stretch_q16 = udiv64(uint64_t{1} << 48, w.width);
+        w.read0 = table_read(r, 0);
+        break;
+    case WARP_FLIP:
+        if (a == 0) { w.mode = WARP_OFF; break; }
+        if (a == 16384) { w.flip_all = true; break; }
+        if (a < 16384) {
+            w.flip_from = 0;
+            w.flip_len = uint32_t(a) << 18;
+        } else {
+            w.flip_from = uint32_t(2 * a - 32768) << 17;
+            w.flip_len = 0u - w.flip_from;
+        }
+        w.flip_h0 = large(-2 * table_read(r, w.flip_from));
+        w.flip_h1 = large(2 * table_read(r, w.flip_from + w.flip_len));
+        break;
+    case WARP_REMAP_8SQR: case WARP_REMAP_16SQR: case WARP_REMAP_BLACK: {
+        if (a == 0) { w.mode = WARP_OFF; break; }
+        w.steps_shift = w.mode == WARP_REMAP_8SQR ? 28 : w.mode == WARP_REMAP_16SQR ? 27 : 31;
+        const int32_t n = 1 << (32 - w.steps_shift);
+        for (int32_t k = 1; k < n; ++k) {
+            const uint32_t at = uint32_t(k) << w.steps_shift;
+            w.step_jump[k] = table_read(r, remap(at, k & 1, a)) - table_read(r, remap(at, !(k & 1), a));
+        }
+        break;
+    }
+    case WARP_REMAP_FLAT:
+        if (a == 0) w.mode = WARP_OFF;
+        break;
+    case WARP_QUANTIZE: {
+        if (a == 0) { w.mode = WARP_OFF; break; }
+        const uint32_t c = pow_q30(32768 - a, 5);  // (1 - a)^5
+        w.q_levels = 2 + uint32_t((uint64_t(1022) * c) >> 30);
+        w.q_step = uint32_t(udiv64((uint64_t{1} << 32) + w.q_levels / 2, w.q_levels));
+        break;
+    }
+    case WARP_PD: {
+        const uint64_t a2 = pow_q30(a, 2);
+        w.depth = uint32_t((a2 * a2) >> 40) & 0x3fffff;  // a^4, Q20
+        if (w.depth == 0) w.mode = WARP_OFF;
+        break;
+    }
+    case WARP_FM_NOISE: case WARP_FM_SUB: case WARP_FM_PARTNER: {
+        const uint32_t a4 = pow_q30(a, 4);
+        w.depth = w.mode == WARP_FM_NOISE ? uint32_t((uint64_t(mul_shr_u(a4, a4, 30)) * 0x1ffcc) >> 30)
+                                          : uint32_t((uint64_t(a4) * 0x1ffcc) >> 29);
+        if (w.depth == 0) w.mode = WARP_OFF;
+        break;
+    }
+    case WARP_AM_PARTNER: case WARP_AM_SUB: case WARP_AM_NOISE:
+    case WARP_RM_PARTNER: case WARP_RM_SUB: case WARP_RM_NOISE: {
+        if (a == 0) { w.mode = WARP_OFF; break; }
+        const bool ring = w.mode >= WARP_RM_PARTNER;
+        w.base_q15 = ring ? 32768 - a : 32768;
+        w.depth_q15 = w.mode == WARP_AM_NOISE || w.mode == WARP_RM_NOISE ? (a * a) >> 15 : 2 * a;
+        break;
+    }
+    default:
+        break;
+    }
+    if (w.mode == WARP_OFF) w.source = WSRC_NONE;
+}
+
+int32_t warp_sample(const WarpSetup& w, const TableRead& r, WarpVoice& v, int32_t n, int32_t src) {
+    const uint32_t ph = v.phase;
+    uint32_t inc = v.rate;
+    int32_t y = 0;
+    switch (w.mode) {
+    case WARP_SYNC: case WARP_SYNC_WIN: case WARP_SYNC_HALF_WIN: {
+        const uint32_t ratio = w.ratio_from_q16 + uint32_t((w.ratio_diff_q16 * (n + 1)) >> 4);
+        y = table_read(r, uint32_t((uint64_t(ph) * ratio) >> 16));
+        if (w.mode == WARP_SYNC) {
+            const uint32_t end = ratio << 16;  // where the synced phase stands as the cycle ends
+            const uint32_t before = 0u - ph;
+            if (end != 0 && (ph < inc || (before != 0 && before < inc))) {
+                const int32_t h = large(table_read(r, 0) - table_read(r, end));
+                y += step_at(ph, inc, 0, h);
+            }
+        } else if (w.mode == WARP_SYNC_WIN) {
+            y = int32_t((int64_t(y) * sine_lookup(ph >> 1)) >> 15);  // sin(pi phase)
+        } else {
+            const uint32_t p = ph < HALF ? ph : 0u - ph;
+            if (p < 0x40000000u) y = int32_t((int64_t(y) * sine_lookup(p)) >> 15);  // sin(2 pi p) to a quarter
+        }
+        break;
+    }
+    case WARP_BEND_UP: case WARP_BEND_DOWN: case WARP_BEND_BOTH:
+        y = table_read(r, ph < HALF ? bend_half(w.b_q16, w.bend_c_q16, ph)
+                                    : 0u - bend_half(w.b_q16, w.bend_c_q16, 0u - ph));
+        break;
+    case WARP_PWM:
+        y = ph < w.width ? table_read(r, uint32_t((uint64_t(ph) * w.stretch_q16) >> 16)) : w.read0;
+        break;
+    case WARP_ASYM_UP: case WARP_ASYM_DOWN: case WARP_ASYM_BOTH:
+        y = table_read(r, asym(w, ph));
+        break;
+    case WARP_FLIP:
+        y = table_read(r, ph);
+        if (w.flip_all) {
+            y = -y;
+        } else {
+            if (ph - w.flip_from < w.flip_len) y = -y;
+            y += step_at(ph, inc, w.flip_from, w.flip_h0) + step_at(ph, inc, w.flip_from + w.flip_len, w.flip_h1);
+        }
+        break;
+    case WARP_MIRROR: {
+        // Fold at the half cycle and stretch each half over the whole table: forwards, then back.
+        const uint32_t p = ph < HALF ? ph : 0u - ph;
+        y = table_read(r, asym(w, p << 1));
+        break;
+    }
+    case WARP_REMAP_8SQR: case WARP_REMAP_16SQR: case WARP_REMAP_BLACK: {
+        const int32_t s = w.steps_shift;
+        const uint32_t mask = (1u << (32 - s)) - 1;
+        const uint32_t j = ph >> s;
+        y = table_read(r, remap(ph, j & 1, w.a_q15));
+        const uint32_t next = (j + 1) & mask;
+        y += step_at(ph, inc, j << s, w.step_jump[j]) + step_at(ph, inc, next << s, w.step_jump[next]);
+        break;
+    }
+    case WARP_REMAP_FLAT:
+        y = table_read(r, ph + uint32_t(((int64_t(HALF) - int64_t(ph)) * w.a_q15) >> 15));
+        break;
+    case WARP_QUANTIZE: {
+        const uint64_t k = (uint64_t(ph) * w.q_levels + HALF) >> 32;
+        y = table_read(r, uint32_t(k * w.q_step));
+        break;
+    }
+    case WARP_PD:
+        y = table_read(r, ph + uint32_t(int64_t(src + 32768) * w.depth));
+        break;
+    case WARP_FM_NOISE: case WARP_FM_SUB: case WARP_FM_PARTNER:
+        y = table_read(r, ph);
+        inc += uint32_t(int64_t(w.depth) * src);
+        break;
+    case WARP_AM_PARTNER: case WARP_AM_SUB: case WARP_AM_NOISE:
+    case WARP_RM_PARTNER: case WARP_RM_SUB: case WARP_RM_NOISE:
+        y = int32_t((int64_t(table_read(r, ph)) * (w.base_q15 + ((int64_t(w.depth_q15) * src) >> 15))) >> 15);
+        break;
+    default:
+        y = table_read(r, ph);
+        break;
+    }
+    v.phase = ph + inc;
+    return y;
+}

@@ -1,0 +1,263 @@
+// Fixtures for the oscillator tests: test patches, tables built from spectra, a voice renderer, spectra.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "WarpOscillator.h"
+
+namespace osc_test {
+
+constexpr double kRate = 24000000.0 / 544.0;  // engine sample rate
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kPatchBytes = 1104;
+constexpr double kQ24 = 16777216.0;
+
+// Patch field offsets (the patch image layout).
+enum : int {
+    A_TABLE = 0, A_WARP = 2, A_OCT = 3, A_SEMI = 4, A_FINE = 5, A_POS = 6, A_AMT = 8, A_LEVEL = 10,
+    A_UNISON = 12, A_RANGE = 13, A_DETUNE = 14, A_BLEND = 16, A_WIDTH = 18, A_PAN = 20, A_PHASE = 22,
+    A_RAND = 24, B = 26, SUB_SHAPE = 172, SUB_OCT = 173, SUB_LEVEL = 174, NOISE_COLOR = 176,
+    NOISE_LEVEL = 178, NOISE_PITCH = 180, FILTER_A = 201, FILTER_B = 202, FILTER_N = 203, FILTER_S = 204,
+    VOICES = 1076, V1_TUNE = 1077, V1_PAN = 1085, RAND_CUT = 1094, RAND_TUNE = 1096, RAND_PAN = 1098,
+    RAND_VOL = 1100,
+};
+
+struct Patch {
+    uint8_t b[kPatchBytes] = {};
+    Patch() {
+        u16(A_LEVEL, 65535);
+        s8(A_UNISON, 1);
+        s8(B + A_UNISON, 1);
+        s8(A_RANGE, 2);
+        s8(B + A_RANGE, 2);
+        u16(A_WIDTH, 65535);
+        u16(B + A_WIDTH, 65535);
+        u16(A_PAN, 0x8000);
+        u16(B + A_PAN, 0x8000);
+        u16(A_BLEND, 49152);
+        u16(B + A_BLEND, 49152);
+        s8(SUB_OCT, -1);
+        u16(NOISE_PITCH, 32768);
+        b[FILTER_A] = b[FILTER_B] = b[FILTER_N] = b[FILTER_S] = 1;
+    }
+    void u16(int at, uint32_t v) { b[at] = uint8_t(v); b[at + 1] = uint8_t(v >> 8); }
+    void s8(int at, int v) { b[at] = uint8_t(int8_t(v)); }
+    void u8(int at, int v) { b[at] = uint8_t(v); }
+};
+
+// The Catmull-Rom kernel's response at nu cycles per sample, and the level pre-emphasis the
+// table store gives harmonic h of an n-sample level (so levels play flat through the reader).
+inline double cr_response(double nu) {
+    auto k = [](double x) {
+        x = std::fabs(x);
+        if (x < 1) return 1.5 * x * x * x - 2.5 * x * x + 1;
+        if (x < 2) return -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2;
+        return 0.0;
+    };
+    double s = 0;
+    for (int i = -4096; i < 4096; ++i) s += k((i + 0.5) / 2048) * std::cos(2 * kPi * nu * (i + 0.5) / 2048);
+    return s / 2048;
+}
+inline double emphasis(int h, int n) {
+    static std::vector<double> table;
+    if (table.empty())
+        for (int i = 0; i < 128; ++i) table.push_back(std::round(16384 / cr_response(i / 256.0)) / 16384);
+    return table[h * 256 / n];
+}
+
+constexpr int kLengths[6] = {256, 128, 64, 32, 32, 32};
+constexpr int kLimits[6] = {127, 63, 31, 15, 8, 4};
+constexpr int kStarts[6] = {0, 256, 384, 448, 480, 512};
+
+// A spectrum: amplitude (of full scale 1.0 = a stored 128) and phase (radians, of a sine) per harmonic.
+struct Partial {
+    int h;
+    double amp;
+    double phase = 0;
+};
+using Spectrum = std::vector<Partial>;
+
+// A table in the slot layout, each level holding the harmonics up to its limit.
+struct Table {
+    std::vector<int8_t> data;
+    std::vector<uint32_t> edges;
+    std::vector<uint8_t> counts;
+    int frames = 0;
+    int scale = 4096;
+    // level_spectrum(frame, level) gives the level's content; the default uses one spectrum per frame.
+    Table(int f, const std::function<Spectrum(int frame, int level)>& level_spectrum) : frames(f) {
+        data.assign(size_t(f) * 544, 0);
+        counts.assign(size_t(f), 0);
+        for (int L = 0; L < 6; ++L)
+            for (int fr = 0; fr < f; ++fr) {
+                const Spectrum s = level_spectrum(fr, L);
+                for (int j = 0; j < kLengths[L]; ++j) {
+                    double v = 0;
+                    for (const Partial& p : s)
+                        if (p.h <= kLimits[L])
+                            v += p.amp * emphasis(p.h, kLengths[L]) *
+                                 std::sin(2 * kPi * p.h * j / kLengths[L] + p.phase);
+                    const double q = std::round(v * 128);
+                    data[size_t(kStarts[L] * f + fr * kLengths[L] + j)] = int8_t(q > 127 ? 127 : q < -127 ? -127 : q);
+                }
+            }
+    }
+    static Table of(int f, const std::function<Spectrum(int frame)>& frame_spectrum) {
+        return Table(f, [&](int fr, int) { return frame_spectrum(fr); });
+    }
+    // Adds an edge (position 0..65535, height in 1/8128 of full scale) to frame fr; frames in order.
+    void add_edge(int fr, uint32_t position, int height) {
+        int at = 0;
+        for (int k = 0; k <= fr; ++k) at += counts[size_t(k)];
+        edges.insert(edges.begin() + at, position << 16 | (uint32_t(height) & 0xffff));
+        ++counts[size_t(fr)];
+    }
+    TableSlotView view() const {
+        return TableSlotView{data.data(), frames, 0, scale, edges.empty() ? nullptr : edges.data(),
+                             edges.empty() ? nullptr : counts.data()};
+    }
+};
+
+inline Spectrum sine(double amp = 0.9, double phase = 0) { return {{1, amp, phase}}; }
+// Band-limited saw (falling ramp, jump up at 0), peak near 0.5 x amp.
+inline Spectrum saw(double amp = 1.0) {
+    Spectrum s;
+    for (int h = 1; h <= 127; ++h) s.push_back({h, amp / (kPi * h)});
+    return s;
+}
+
+inline TableSlotView empty_slot() { return TableSlotView{nullptr, 0, -1, 4096, nullptr, nullptr}; }
+
+// One voice rendered through osc_render from the patch alone.
+struct Voice {
+    Patch patch;
+    UnisonTable tables[2];
+    OscStreams streams{};
+    OscVoiceState state{};
+    OscFrameInput input;
+    TableSlotView slots[2] = {empty_slot(), empty_slot()};
+    bool stereo = true;
+    bool level_modulated[2] = {false, false};
+    bool pan_modulated[2] = {false, false};
+
+    Voice() {
+        osc_init();
+        osc_streams_init(streams);
+        osc_voice_reset(state);
+    }
+    // Applies the patch and starts a note (fresh).
+    void start(bool fresh = true, const OscVoiceState* newest = nullptr) {
+        for (int o = 0; o < 2; ++o) unison_setup(tables[o], patch.b, o, level_modulated[o], pan_modulated[o]);
+        osc_streams_patch_applied(streams, patch.b);
+        osc_frame_input_from_patch(input, patch.b);
+        osc_note_start(state, patch.b, fresh, streams, newest, nullptr);
+    }
+    // Renders n samples at a note (Q24 semitones or a plain note number); returns the four buses
+    // as full-scale doubles. edit may change the sub-block input before each sub-block.
+    std::vector<std::vector<double>> render(int n, double note,
+                                            const std::function<void(OscFrameInput&)>& edit = nullptr) {
+        std::vector<std::vector<double>> out(4);
+        const int32_t pitch = int32_t(std::lround(note * kQ24));
+        for (int done = 0; done < n; done += 16) {
+            const int frames = n - done < 16 ? n - done : 16;
+            int32_t buf[4][16] = {};
+            OscFrameInput in = input;
+            if (edit) edit(in);
+            osc_render(state, tables, in, slots, pitch, frames, stereo, buf);
+            for (int c = 0; c < 4; ++c)
+                for (int k = 0; k < frames; ++k) out[size_t(c)].push_back(buf[c][k] / kQ24);
+        }
+        return out;
+    }
+};
+
+// Magnitude of the DFT of x at frequency f (Hz) with a Hann window, scaled so that a sine of
+// amplitude A reads A.
+inline double tone(const std::vector<double>& x, double f) {
+    std::complex<double> s = 0;
+    double w = 0;
+    const size_t n = x.size();
+    for (size_t i = 0; i < n; ++i) {
+        const double win = 0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n));
+        s += x[i] * win * std::polar(1.0, -2 * kPi * f * double(i) / kRate);
+        w += win;
+    }
+    return 2 * std::abs(s) / w;
+}
+
+// Power spectrum by a plain radix-2 FFT (size a power of 2), Hann window; bin k is k x rate / n.
+inline std::vector<double> power(const std::vector<double>& x) {
+    size_t n = 1;
+    while (n * 2 <= x.size()) n *= 2;
+    std::vector<std::complex<double>> a(n);
+    for (size_t i = 0; i < n; ++i) a[i] = x[i] * (0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n)));
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> w = std::polar(1.0, -2 * kPi / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> wn = 1;
+            for (size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wn;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                wn *= w;
+            }
+        }
+    }
+    std::vector<double> p(n / 2);
+    for (size_t k = 0; k < n / 2; ++k) p[k] = std::norm(a[k]);
+    return p;
+}
+
+// Frequency of the strongest spectral peak, refined by a parabola through the peak bin.
+inline double peak_hz(const std::vector<double>& x) {
+    const std::vector<double> p = power(x);
+    size_t best = 1;
+    for (size_t k = 1; k + 1 < p.size(); ++k)
+        if (p[k] > p[best]) best = k;
+    const double l = std::log(p[best - 1] + 1e-30), c = std::log(p[best]), r = std::log(p[best + 1] + 1e-30);
+    const double d = 0.5 * (l - r) / (l - 2 * c + r);
+    return (double(best) + d) * kRate / double(2 * p.size());
+}
+
+// Amplitude of harmonic h of one 256-sample cycle (Q15 samples), as a fraction of full scale.
+inline double harmonic(const int16_t* cycle, int h) {
+    std::complex<double> s = 0;
+    for (int i = 0; i < 256; ++i) s += double(cycle[i]) * std::polar(1.0, -2 * kPi * h * i / 256);
+    return 2 * std::abs(s) / 256 / 32768;
+}
+
+inline double peak_abs(const std::vector<double>& x, size_t from = 0) {
+    double m = 0;
+    for (size_t i = from; i < x.size(); ++i) m = std::fmax(m, std::fabs(x[i]));
+    return m;
+}
+
+inline double rms(const std::vector<double>& x) {
+    double s = 0;
+    for (double v : x) s += v * v;
+    return x.empty() ? 0 : std::sqrt(s / double(x.size()));
+}
+
+inline double freq_of_note(double note) { return 440.0 * std::pow(2.0, (note - 69) / 12); }
+
+// The engine's xorshift32, written out for reference streams.
+inline uint32_t xs(uint32_t& s) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+
+}  // namespace osc_test
