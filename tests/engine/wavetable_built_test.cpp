@@ -260,15 +260,18 @@ TEST_F(AdditiveTables, AutoWarpFramesGoThroughTheOscillatorsWarp) {
     EXPECT_LT(dft(level(0, 0, 7), 1).amplitude, 1.0);
 }
 
-TEST_F(AdditiveTables, AutoWarpWithoutAWarpBuildsPlainFrames) {
+TEST_F(AdditiveTables, AutoWarpSweepsTheWarpAcrossTheFrames) {
     set_levels(0, {255});
     apply(A_HARM_MODE, {kAutoWarp});
     apply(A_HARM_FRAMES, {0});
-    name_table(0, 112);
+    name_table(0, 112);  // the default HARM WARP is SYNC
     poll_until_settled(kPolls);
     ASSERT_EQ(sw_table_frames(112), 8);
-    EXPECT_EQ(level(0, 0, 7), level(0, 0, 0));
-    EXPECT_GT(dft(level(0, 0, 7), 1).amplitude, 90.0);
+    EXPECT_GT(dft(level(0, 0, 0), 1).amplitude, 90.0) << "the first frame is the plain sine";
+    EXPECT_LT(dft(level(0, 0, 0), 2).amplitude, 2.0);
+    EXPECT_NE(level(0, 0, 7), level(0, 0, 0));
+    EXPECT_GT(dft(level(0, 0, 7), 16).amplitude, 50.0)
+        << "the last frame is the sine synced at the full ratio of 16: its 16th harmonic";
 }
 
 TEST_F(AdditiveTables, GainAboveTheCentreDrivesIntoClipping) {

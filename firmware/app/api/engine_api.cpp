@@ -1,6 +1,7 @@
 // Entry points of the engine's parameters, values, texts, patch records and drawn shapes.
 #include "vorna_engine.h"
 
+#include "WarpOscillator.h"
 #include "bytes.h"
 #include "engine/note_input.h"
 #include "engine/render.h"
@@ -13,6 +14,8 @@
 #include "synth/param_value.h"
 #include "synth/patch_records.h"
 #include "synth/synth.h"
+#include "wavetable/additive_tables.h"
+#include "wavetable/table_store.h"
 
 namespace {
 
@@ -29,6 +32,8 @@ uint8_t* drawn_field(int32_t k) { return edit().image + param_desc_fixed(kDrawnP
 }  // namespace
 
 void sw_init(void) {
+    table_store_reset();
+    additive_set_warp_render(osc_render_cycle);
     fill_bytes(reinterpret_cast<uint8_t*>(&edit()), 0, int32_t(sizeof(EditState)));
     edit_reset_globals();
     edit_load_default_image();

@@ -121,7 +121,7 @@ int32_t render_voices(const uint8_t* patch, int32_t n) {
             for (int32_t b = FILTER_L; b <= FILTER_R; ++b) {
                 if (b == FILTER_R && !stereo) continue;
                 int64_t s = clamp_i64(g_render.bus[b][start + i], -(g >> 3), g >> 3);
-                int64_t normalised = (s << 30) / g;
+                int64_t normalised = s * kOne / g;
                 g_render.bus[b][start + i] = int32_t(normalised * g >> 30);
             }
         }

@@ -1,0 +1,240 @@
+// vorna-render run as a program: the files it writes (header, length, pitch, timing), the demo it
+// plays without arguments, and the messages and exit status of what it refuses.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "midi_bytes.h"
+#include "signal_measure.h"
+#include "vorna_engine.h"
+#include "wav_read.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kEngineRate = 750000.0 / 17.0;
+// Oscillator A on its own additive table, which holds harmonic 1 only by default: a sine.
+const Bytes kSinePatch = {0, 2, 112, 0};
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Program : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vorna-render-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program in the test's own folder, after the shell commands `before`.
+    Outcome run(const std::vector<std::string>& args, const std::string& before = "") const {
+        std::string cmd = "cd " + quoted(dir_.string()) + " && " + before + quoted(VORNA_RENDER_PROGRAM);
+        for (const std::string& a : args) cmd += " " + quoted(a);
+        cmd += " >" + quoted((dir_ / "stdout").string()) + " 2>" + quoted((dir_ / "stderr").string());
+        const int rc = std::system(cmd.c_str());
+        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir_ / "stdout"), slurp(dir_ / "stderr")};
+    }
+
+    std::string file(const std::string& name, const Bytes& bytes) const {
+        std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          std::streamsize(bytes.size()));
+        return name;
+    }
+
+    WavFile wav(const std::string& name) const { return read_wav((dir_ / name).string()); }
+
+    fs::path dir_;
+};
+
+TEST_F(Program, HeaderAndDataLengthMatchTheRenderedDurationAtEveryRate) {
+    struct Case {
+        const char* rate;      // nullptr: the default
+        uint32_t header_rate;
+        double sample_rate;    // what the samples are at
+    };
+    const Case rates[] = {{nullptr, 44118, kEngineRate}, {"44118", 44118, kEngineRate},
+                          {"44100", 44100, 44100}, {"48000", 48000, 48000}, {"96000", 96000, 96000}};
+    // The last note ends at 1.25 s; with a tail of 0.25 s the file lasts 1.5 s.
+    const double seconds = 1.5;
+    for (const Case& c : rates) {
+        for (int bits : {32, 24}) {
+            SCOPED_TRACE(testing::Message() << (c.rate ? c.rate : "default") << " Hz, " << bits << " bits");
+            std::vector<std::string> args = {"--notes", "60:0:0.5,64:0.25:1", "--tail", "0.25", "--out", "x.wav"};
+            if (c.rate) args.insert(args.end(), {"--rate", c.rate});
+            if (bits == 24) args.insert(args.end(), {"--bits", "24"});
+            const Outcome r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const WavFile w = wav("x.wav");
+            ASSERT_TRUE(w.ok) << w.problem;
+            const uint32_t frames = uint32_t(std::llround(seconds * c.sample_rate));
+            const uint16_t block = uint16_t(2 * bits / 8);
+            EXPECT_EQ(w.format, bits == 32 ? 3 : 1);  // IEEE float, PCM
+            EXPECT_EQ(w.channels, 2);
+            EXPECT_EQ(w.rate, c.header_rate);
+            EXPECT_EQ(w.bits, bits);
+            EXPECT_EQ(w.block_align, block);
+            EXPECT_EQ(w.byte_rate, c.header_rate * block);
+            EXPECT_EQ(w.data_size, frames * block);
+            EXPECT_EQ(w.riff_size, w.file_size - 8);
+            EXPECT_EQ(w.has_fact, bits == 32);
+            if (w.has_fact) EXPECT_EQ(w.fact_frames, frames);
+            EXPECT_GT(rms(w.left, 0, w.left.size()), 0.01);
+            EXPECT_GT(rms(w.right, 0, w.right.size()), 0.01);
+        }
+    }
+}
+
+TEST_F(Program, A4OnASineHasItsSpectralPeakAt440Hz) {
+    const std::string patch = file("sine.bin", kSinePatch);
+    for (const char* rate : {"44118", "44100", "48000", "96000"}) {
+        SCOPED_TRACE(rate);
+        const Outcome r = run({"--patch", patch, "--notes", "69:0:1", "--tail", "0.1", "--rate", rate, "--out", "a4.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const WavFile w = wav("a4.wav");
+        ASSERT_TRUE(w.ok) << w.problem;
+        const int log2_size = w.rate > 48000 ? 16 : 15;  // about 0.7 s of the held note
+        EXPECT_NEAR(peak_hz(w.left, size_t(0.1 * w.rate), log2_size, w.rate), 440.0, 0.5);
+    }
+}
+
+TEST_F(Program, NotesStartAtTheirTime) {
+    const std::string patch = file("sine.bin", kSinePatch);
+    for (const char* rate : {"44118", "48000"}) {
+        SCOPED_TRACE(rate);
+        const Outcome r = run({"--patch", patch, "--notes", "69:0.5:0.5", "--tail", "0.5", "--rate", rate, "--out", "t.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const WavFile w = wav("t.wav");
+        ASSERT_TRUE(w.ok) << w.problem;
+        const double rt = w.rate;
+        size_t onset = 0;
+        while (onset < w.left.size() && std::fabs(w.left[onset]) < 1e-3) ++onset;
+        EXPECT_NEAR(double(onset) / rt, 0.5, 0.0005) << "the first sound";
+        EXPECT_GT(rms(w.left, size_t(0.505 * rt), size_t(0.95 * rt)), 0.01) << "the note while it is held";
+    }
+}
+
+TEST_F(Program, MidiFileIsTimedByItsTempoMap) {
+    // 480 ticks per quarter: 120 BPM to tick 480 (0.5 s), then 60 BPM; the note ends at tick 960, 1.5 s.
+    const std::string midi = file("song.mid", smf(1, 480, {track({{0, tempo(500000)}, {480, tempo(1000000)}}),
+                                                           track({{0, {0x90, 69, 100}}, {960, {0x80, 69, 0}}})}));
+    const Outcome r = run({"--midi", midi, "--tail", "0.5", "--rate", "48000", "--out", "m.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavFile w = wav("m.wav");
+    ASSERT_TRUE(w.ok) << w.problem;
+    EXPECT_EQ(w.left.size(), 96000u);
+    EXPECT_GT(rms(w.left, 0, 48000), 0.01);
+}
+
+TEST_F(Program, WithoutArgumentsPlaysTheDemoIntoTheCurrentFolderAndSaysWhere) {
+    const Outcome r = run({});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path demo = fs::canonical(dir_ / "vorna-demo.wav");
+    EXPECT_NE(r.out.find(demo.string()), std::string::npos) << r.out;
+    const WavFile w = wav("vorna-demo.wav");
+    ASSERT_TRUE(w.ok) << w.problem;
+    EXPECT_EQ(w.rate, 44118u);
+    EXPECT_EQ(w.format, 3);
+    EXPECT_GT(double(w.left.size()) / kEngineRate, 4.0) << "a few bars";
+    EXPECT_GT(rms(w.left, 0, w.left.size()), 0.01);
+}
+
+TEST_F(Program, PresetZeroPlaysWhenPresetsExist) {
+    sw_init();
+    const Outcome r = run({"--preset", "0", "--notes", "60:0:0.5", "--out", "p.wav"});
+    if (sw_preset_count() == 0) {
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("preset 0 does not exist"), std::string::npos) << r.err;
+    } else {
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("factory preset 0 \"") + sw_preset_name(0) + "\""), std::string::npos) << r.out;
+        EXPECT_TRUE(wav("p.wav").ok);
+    }
+}
+
+TEST_F(Program, HelpPrintsUsage) {
+    const Outcome r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: vorna-render", 0), 0u) << r.out;
+    for (const char* option : {"--preset", "--patch", "--notes", "--midi", "--out", "--rate", "--bits", "--tail"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(Program, RefusesBadArgumentsAndInputsWithAMessageAndNoFile) {
+    file("cut.bin", {4, 2, 0});
+    Bytes big;
+    for (int i = 0; i < 8196 / 4; ++i) append(big, {4, 2, 0, 0xC0});
+    file("big.bin", big);
+    file("bad.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 2, 0, 1, 0, 96});
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"stray"}, "unexpected argument \"stray\""},
+        {{"--rate"}, "--rate needs a value"},
+        {{"--rate", "22050"}, "the rate must be 44118, 44100, 48000 or 96000"},
+        {{"--rate=48k"}, "the rate must be"},
+        {{"--bits", "16"}, "the bits must be 32 (float) or 24 (PCM)"},
+        {{"--tail", "-1"}, "the tail must be"},
+        {{"--tail", "1", "--tail", "2"}, "--tail is given twice"},
+        {{"--preset", "x"}, "the preset must be a whole number"},
+        {{"--preset", "100"}, "preset 100 does not exist"},
+        {{"--preset", "0", "--patch", "cut.bin"}, "--preset or --patch, not both"},
+        {{"--notes", "60:0:1", "--midi", "bad.mid", "--out", "x.wav"}, "--notes or --midi, not both"},
+        {{"--notes", "60:0:1"}, "--out FILE is needed"},
+        {{"--notes", "60:0", "--out", "x.wav"}, "--notes: note 1 \"60:0\""},
+        {{"--notes", "60:0:4000", "--out", "x.wav"}, "more than an hour"},
+        {{"--midi", "missing.mid", "--out", "x.wav"}, "cannot read missing.mid"},
+        {{"--midi", "bad.mid", "--out", "x.wav"}, "bad.mid: format 2 is not supported"},
+        {{"--patch", "missing.bin", "--out", "x.wav"}, "cannot read missing.bin"},
+        {{"--patch", "cut.bin", "--out", "x.wav"}, "cut.bin: malformed patch"},
+        {{"--patch", "big.bin", "--out", "x.wav"}, "big.bin: the patch has 8196 bytes, more than the 8192"},
+        {{"--notes", "60:0:1", "--out", "no-such-folder/x.wav"}, "cannot write no-such-folder/x.wav"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const Outcome r = run(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.err.rfind("vorna-render: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
+        EXPECT_FALSE(fs::exists(dir_ / "vorna-demo.wav"));
+    }
+}
+
+TEST_F(Program, AFailedWriteIsReportedAndLeavesNoFile) {
+    // Files may grow to 64 KiB; beyond that a write fails (the signal for it is ignored).
+    const Outcome r = run({"--notes", "60:0:1", "--out", "x.wav"}, "trap '' XFSZ; ulimit -f 64; ");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("vorna-render: cannot write x.wav: "), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
+}
+
+}  // namespace

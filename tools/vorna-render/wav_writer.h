@@ -1,0 +1,43 @@
+// WAV file output: interleaved frames as 32-bit IEEE float or 24-bit PCM, written as they come.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "result.h"
+
+enum class SampleFormat { kFloat32, kPcm24 };
+
+class WavWriter {
+public:
+    // Creates (or replaces) the file and writes a header that close() completes.
+    static Result<WavWriter> open(const std::string& path, int32_t rate, int channels, SampleFormat format);
+
+    // Full scale is +-1.0; 24-bit samples beyond it are clipped and counted.
+    Status write(const float* interleaved, size_t frames);
+    // Writes the final chunk sizes and closes the file.
+    Status close();
+    // Closes and deletes an unfinished regular file.
+    void discard();
+
+    uint64_t frames() const { return frames_; }
+    uint64_t clipped() const { return clipped_; }
+
+private:
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    WavWriter() = default;
+    Status write_header();
+    Status fail(const char* what);
+
+    std::unique_ptr<std::FILE, Closer> file_;
+    std::string path_;
+    int32_t rate_ = 0;
+    int channels_ = 0;
+    SampleFormat format_ = SampleFormat::kFloat32;
+    uint64_t frames_ = 0;
+    uint64_t clipped_ = 0;
+};
