@@ -15,7 +15,7 @@ RenderState g_render;
 constexpr int32_t kFadeFull = 32768;
 constexpr int32_t kFadeStep = 2048;
 constexpr int32_t kNormaliseFloor = 1 << 18;
-constexpr int32_t kOne = 1 << 30;
+constexpr int32_t kOne = 1 << 30;  // 1.0 in Q30
 
 enum Bus { FILTER_L, FILTER_R, DRY_L, DRY_R };
 
@@ -45,33 +45,52 @@ void advance_table_fades(const uint8_t* patch) {
     }
 }
 
-// Adds one voice's sub-block into the buses; returns its ENV1 level at the start and end.
-void render_voice(Voice& v, const OscFrameInput& input, int32_t start, int32_t frames, bool stereo,
-                  int32_t* level_start, int32_t* level_end) {
-    VoiceEngine& e = voice_engine();
-    int32_t local[4][SUB_BLOCK_FRAMES] = {};
-    TableSlotView slots[2] = {table_slot(0), table_slot(1)};
-    osc_render(v.osc, e.unison, input, slots, v.pitch_q24, frames, stereo, local);
+// The voice's ENV1 level times its gain for each frame of the sub-block (Q30).
+void envelope_gains(Voice& v, int32_t frames, int32_t gains[SUB_BLOCK_FRAMES]) {
+    if (env_constant_for(v.env1) >= uint32_t(frames)) {
+        int32_t g = int32_t(int64_t(v.env1.level_q30) * v.gain_q30 >> 30);
+        env_skip(v.env1, uint32_t(frames));
+        for (int32_t i = 0; i < frames; ++i) gains[i] = g;
+        return;
+    }
+    for (int32_t i = 0; i < frames; ++i) gains[i] = int32_t(int64_t(env_step(v.env1)) * v.gain_q30 >> 30);
+}
+
+// A restarted voice eases from its last output to its new one over DECLICK_SAMPLES.
+void declick(Voice& v, int32_t out[4][SUB_BLOCK_FRAMES], int32_t frames, int32_t buses) {
     if (v.restarted) {
         v.restarted = false;
         v.declick_count = DECLICK_SAMPLES;
-        for (int32_t b = 0; b < 4; ++b) v.declick_offset[b] = 0;
+        for (int32_t b = 0; b < buses; ++b) v.declick_offset[b] = (v.declick_last[b] - out[b][0]) >> 8;
     }
+    if (v.declick_count > 0) {
+        for (int32_t b = 0; b < buses; ++b)
+            for (int32_t i = 0; i < frames && v.declick_count - i > 0; ++i) out[b][i] += (v.declick_count - i) * v.declick_offset[b];
+        v.declick_count = v.declick_count > frames ? v.declick_count - frames : 0;
+    }
+    for (int32_t b = 0; b < buses; ++b) v.declick_last[b] = out[b][frames - 1];
+}
+
+// Adds one voice's sub-block into the buses; returns its ENV1 level at the start and end.
+void render_voice(Voice& v, const OscFrameInput& input, const TableSlotView slots[2], int32_t start,
+                  int32_t frames, bool stereo, int32_t* level_start, int32_t* level_end) {
+    VoiceEngine& e = voice_engine();
+    int32_t local[4][SUB_BLOCK_FRAMES] = {};
+    osc_render(v.osc, e.unison, input, slots, v.pitch_q24, frames, stereo, local);
     *level_start = v.env1.level_q30;
-    bool first_after_restart = v.declick_count == DECLICK_SAMPLES;
-    for (int32_t i = 0; i < frames; ++i) {
-        int32_t level = env_step(v.env1);
-        int64_t g = int64_t(level) * v.gain_q30 >> 30;
-        for (int32_t b = 0; b < 4; ++b) {
-            if (!stereo && (b == FILTER_R || b == DRY_R)) continue;
-            int32_t out = int32_t(int64_t(local[b][i]) * g >> 30);
-            if (first_after_restart && i == 0) v.declick_offset[b] = (v.declick_last[b] - out) >> 8;
-            if (v.declick_count - i > 0) out += (v.declick_count - i) * v.declick_offset[b];
-            g_render.bus[b][start + i] = sat24(int64_t(g_render.bus[b][start + i]) + out);
-            if (i == frames - 1) v.declick_last[b] = out;
-        }
+    int32_t gains[SUB_BLOCK_FRAMES];
+    envelope_gains(v, frames, gains);
+    // Only the buses the oscillators can have written: the right ones when stereo, the dry ones
+    // when some source bypasses the filter.
+    const int32_t buses = input.dry != 0 ? 4 : 2;
+    const int32_t step = stereo ? 1 : 2;
+    for (int32_t b = 0; b < buses; b += step)
+        for (int32_t i = 0; i < frames; ++i) local[b][i] = int32_t(int64_t(local[b][i]) * gains[i] >> 30);
+    declick(v, local, frames, buses);
+    for (int32_t b = 0; b < buses; b += step) {
+        int32_t* bus = g_render.bus[b] + start;
+        for (int32_t i = 0; i < frames; ++i) bus[i] = sat24(int64_t(bus[i]) + local[b][i]);
     }
-    v.declick_count = v.declick_count > frames ? v.declick_count - frames : 0;
     *level_end = v.env1.level_q30;
 }
 
@@ -85,22 +104,23 @@ int32_t render_voices(const uint8_t* patch, int32_t n) {
     bool voice_on[VOICE_COUNT];
     for (int32_t i = 0; i < VOICE_COUNT; ++i) voice_on[i] = voice_sounding(e.voices[i]) || e.voices[i].gate;
     int32_t rendered = 0;
+    OscFrameInput input;
+    osc_frame_input_from_patch(input, patch);
+    const TableSlotView slots[2] = {table_slot(0), table_slot(1)};
     for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK_FRAMES, ++sb) {
         int32_t frames = n - start < SUB_BLOCK_FRAMES ? n - start : SUB_BLOCK_FRAMES;
-        for (int32_t i = 0; i < frames; ++i) {
-            env_step(e.env2);
-        }
+        if (env_constant_for(e.env2) >= uint32_t(frames)) env_skip(e.env2, uint32_t(frames));
+        else
+            for (int32_t i = 0; i < frames; ++i) env_step(e.env2);
         advance_table_fades(patch);
         voices_advance_glides(e, frames);
-        OscFrameInput input;
-        osc_frame_input_from_patch(input, patch);
         input.fade_q15[0] = g_render.fade[0];
         input.fade_q15[1] = g_render.fade[1];
         for (int32_t i = 0; i < VOICE_COUNT; ++i) {
             Voice& v = e.voices[i];
             if (!voice_on[i]) continue;
             int32_t a = 0, z = 0;
-            render_voice(v, input, start, frames, stereo, &a, &z);
+            render_voice(v, input, slots, start, frames, stereo, &a, &z);
             if (a > peak_start[sb]) peak_start[sb] = a;
             if (z > peak_end[sb]) peak_end[sb] = z;
             voice_on[i] = voice_sounding(v) || v.gate;
@@ -110,20 +130,18 @@ int32_t render_voices(const uint8_t* patch, int32_t n) {
     e.rendered = rendered;
     if (rendered == 0) return 0;
     // The one shared filter sees the voice sum divided by the loudest envelope, so it works on a
-    // steady signal; the envelope is multiplied back in afterwards. The filter stage passes the
-    // signal through until the filter is built.
+    // steady signal, and multiplies the envelope back in afterwards; the sum is first limited to
+    // eight times that envelope. The filter passes the signal through until it is built, so only
+    // the limit acts for now.
     for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK_FRAMES, ++sb) {
         int32_t frames = n - start < SUB_BLOCK_FRAMES ? n - start : SUB_BLOCK_FRAMES;
         for (int32_t i = 0; i < frames; ++i) {
-            int64_t g = frames == 1 ? peak_start[sb]
-                                    : peak_start[sb] + (int64_t(peak_end[sb]) - peak_start[sb]) * i / (frames - 1);
+            int64_t rise = (int64_t(peak_end[sb]) - peak_start[sb]) * i;
+            int64_t g = peak_start[sb] + (frames == SUB_BLOCK_FRAMES ? rise / (SUB_BLOCK_FRAMES - 1)
+                                          : frames == 1 ? 0 : rise / (frames - 1));
             if (g < kNormaliseFloor) g = kNormaliseFloor;
-            for (int32_t b = FILTER_L; b <= FILTER_R; ++b) {
-                if (b == FILTER_R && !stereo) continue;
-                int64_t s = clamp_i64(g_render.bus[b][start + i], -(g >> 3), g >> 3);
-                int64_t normalised = s * kOne / g;
-                g_render.bus[b][start + i] = int32_t(normalised * g >> 30);
-            }
+            for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)
+                g_render.bus[b][start + i] = int32_t(clamp_i64(g_render.bus[b][start + i], -(g >> 3), g >> 3));
         }
     }
     for (int32_t i = 0; i < n; ++i) {
