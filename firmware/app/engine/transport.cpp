@@ -63,6 +63,7 @@ bool transport_take_relocation(Transport& t) {
 
 void transport_render_click(Transport& t, int32_t* interleaved, int32_t n, int32_t volume_q30) {
     bool clocked = t.running && !t.external_clock;
+    if (!clocked && t.click.remaining <= 0) return;
     for (int32_t i = 0; i < n; ++i) {
         if (clocked) {
             t.position_q32 += t.tick_rate_q32;
