@@ -12,6 +12,10 @@ namespace {
 int32_t g_pitch_base_q24 = 0;  // log2(440 Hz / sample rate), Q24 octaves
 bool g_ready = false;
 
+constexpr int32_t RATE_MEMO_BITS = 7;
+int32_t g_rate_key[1 << RATE_MEMO_BITS];
+uint32_t g_rate[1 << RATE_MEMO_BITS];
+
 constexpr int32_t NOTE_69_Q24 = 69 * Q24_ONE;
 constexpr int32_t NYQUIST_OCT_Q24 = -Q24_ONE;  // rates stop one octave below the sample rate
 
@@ -21,7 +25,16 @@ uint32_t pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
     int64_t x = ((semis_from_69_q24 * 0x15555555) >> 32) + g_pitch_base_q24 + mod_oct_q24;
     if (x > NYQUIST_OCT_Q24) x = NYQUIST_OCT_Q24;
     if (x < -40 * Q24_ONE) x = -40 * Q24_ONE;
-    return 2 * exp2_q24(int32_t(x) + 31 * Q24_ONE, 0);
+    // exp2 is most of a sub-block's set-up and its arguments repeat from one sub-block to the
+    // next (held notes, their unison voices, the sub): a direct-mapped memo of its results. Keys
+    // are the limited exponents, all negative, so 0 marks an empty entry.
+    const int32_t key = int32_t(x);
+    const uint32_t slot = (uint32_t(key) * 0x9e3779b1u) >> (32 - RATE_MEMO_BITS);
+    if (g_rate_key[slot] != key) {
+        g_rate_key[slot] = key;
+        g_rate[slot] = 2 * exp2_q24(key + 31 * Q24_ONE, 0);
+    }
+    return g_rate[slot];
 }
 
 bool is_sync(int32_t mode) { return mode == WARP_SYNC || mode == WARP_SYNC_WIN || mode == WARP_SYNC_HALF_WIN; }
@@ -92,13 +105,11 @@ void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& 
     b.active = b.read.f0 && any;
 }
 
-int32_t source_sample(int32_t source, int32_t partner, const int32_t* sub, const int32_t* noise, int32_t n) {
-    switch (source) {
-    case WSRC_PARTNER: return partner;
-    case WSRC_SUB: return sub[n];
-    case WSRC_NOISE: return noise[n];
-    default: return 0;
-    }
+const int32_t kSilence[OSC_FRAMES] = {};
+
+// The per-sample source of b's warp when it is not the partner.
+const int32_t* own_source(const OscBlock& b, const int32_t* sub, const int32_t* noise) {
+    return b.warp.source == WSRC_SUB ? sub : b.warp.source == WSRC_NOISE ? noise : kSilence;
 }
 
 // Adds one unison voice's samples (Q15) times its gains (Q15) to the bus pair, as Q24.
@@ -108,51 +119,73 @@ void mix(const int32_t* s, int32_t gl, int32_t gr, int32_t* left, int32_t* right
         for (int32_t n = 0; n < frames; ++n) right[n] += int32_t((int64_t(s[n]) * gr) >> 6);
 }
 
-void render_alone(OscBlock& b, uint32_t* phase, const int32_t* sub, const int32_t* noise, int32_t frames,
-                  bool stereo, int32_t out[4][OSC_FRAMES]) {
-    int32_t s[OSC_FRAMES];
-    for (int32_t i = 0; i < b.count; ++i) {
-        if (!b.active) {
-            phase[i] += b.rate[i] * uint32_t(frames);
-            continue;
-        }
-        if (b.warp.mode == WARP_OFF) {
-            table_read_block(b.read, &phase[i], b.rate[i], s, frames);
-        } else {
-            WarpVoice wv{phase[i], b.rate[i]};
-            for (int32_t n = 0; n < frames; ++n)
-                s[n] = warp_sample(b.warp, b.read, wv, n, source_sample(b.warp.source, 0, sub, noise, n));
-            phase[i] = wv.phase;
-        }
-        mix(s, b.gain_l[i], b.gain_r[i], out[b.bus], stereo ? out[b.bus + 1] : nullptr, frames);
+// One unison voice of b over the sub-block into s, advancing its phase.
+void voice_block(const OscBlock& b, uint32_t* phase, uint32_t rate, const int32_t* src, int32_t* s, int32_t frames) {
+    if (b.warp.mode == WARP_OFF) {
+        table_read_block(b.read, phase, rate, s, frames);
+    } else {
+        WarpVoice wv{*phase, rate};
+        warp_block(b.warp, b.read, wv, src, s, frames);
+        *phase = wv.phase;
     }
 }
 
-// Both oscillators sample by sample: B first from A's previous sample, then A from B's current
-// one; unison voice i with unison voice i, a missing partner giving 0.
+void render_alone(OscBlock& b, uint32_t* phase, const int32_t* sub, const int32_t* noise, int32_t frames,
+                  bool stereo, int32_t out[4][OSC_FRAMES]) {
+    if (!b.active) {
+        for (int32_t i = 0; i < b.count; ++i) phase[i] += b.rate[i] * uint32_t(frames);
+        return;
+    }
+    const int32_t* src = own_source(b, sub, noise);
+    int32_t* left = out[b.bus];
+    int32_t* right = stereo ? out[b.bus + 1] : nullptr;
+    int32_t s[OSC_FRAMES];
+    for (int32_t i = 0; i < b.count; ++i) {
+        voice_block(b, &phase[i], b.rate[i], src, s, frames);
+        mix(s, b.gain_l[i], b.gain_r[i], left, right, frames);
+    }
+}
+
+// Both oscillators, a partner warp heard: B reads A's previous sample, A reads B's current one;
+// unison voice i with unison voice i, a missing partner giving 0. When only one of them reads
+// the other, the other's whole sub-block comes first; when both do, sample by sample.
 void render_crossed(OscBlock& a, OscBlock& b, OscVoiceState& v, const int32_t* sub, const int32_t* noise,
                     int32_t frames, bool stereo, int32_t out[4][OSC_FRAMES]) {
     const int32_t pairs = a.count > b.count ? a.count : b.count;
+    const bool a_reads = a.warp.source == WSRC_PARTNER, b_reads = b.warp.source == WSRC_PARTNER;
+    const int32_t* a_src = own_source(a, sub, noise);
+    const int32_t* b_src = own_source(b, sub, noise);
     for (int32_t i = 0; i < pairs; ++i) {
         const bool has_a = i < a.count, has_b = i < b.count;
-        WarpVoice va{v.phase[0][i], has_a ? a.rate[i] : 0};
-        WarpVoice vb{v.phase[1][i], has_b ? b.rate[i] : 0};
-        int32_t sa[OSC_FRAMES], sb[OSC_FRAMES];
+        int32_t sa[OSC_FRAMES] = {}, sb[OSC_FRAMES] = {};
         int32_t prev = v.warp.partner_a[i];
-        for (int32_t n = 0; n < frames; ++n) {
-            sb[n] = has_b ? warp_sample(b.warp, b.read, vb, n, source_sample(b.warp.source, prev, sub, noise, n)) : 0;
-            sa[n] = has_a ? warp_sample(a.warp, a.read, va, n, source_sample(a.warp.source, sb[n], sub, noise, n)) : 0;
-            prev = sa[n];
+        if (a_reads && b_reads) {
+            WarpVoice va{v.phase[0][i], has_a ? a.rate[i] : 0};
+            WarpVoice vb{v.phase[1][i], has_b ? b.rate[i] : 0};
+            for (int32_t n = 0; n < frames; ++n) {
+                if (has_b) sb[n] = warp_sample(b.warp, b.read, vb, n, prev);
+                if (has_a) sa[n] = warp_sample(a.warp, a.read, va, n, sb[n]);
+                prev = sa[n];
+            }
+            if (has_a) v.phase[0][i] = va.phase;
+            if (has_b) v.phase[1][i] = vb.phase;
+        } else if (b_reads) {
+            if (has_a) voice_block(a, &v.phase[0][i], a.rate[i], a_src, sa, frames);
+            if (has_b) {
+                int32_t from_a[OSC_FRAMES];
+                from_a[0] = prev;
+                for (int32_t n = 1; n < frames; ++n) from_a[n] = sa[n - 1];
+                voice_block(b, &v.phase[1][i], b.rate[i], from_a, sb, frames);
+            }
+            prev = sa[frames - 1];
+        } else {
+            if (has_b) voice_block(b, &v.phase[1][i], b.rate[i], b_src, sb, frames);
+            if (has_a) voice_block(a, &v.phase[0][i], a.rate[i], sb, sa, frames);
+            prev = sa[frames - 1];
         }
         v.warp.partner_a[i] = int16_t(clamp_i32(prev, -32768, 32767));
-        if (has_a) {
-            v.phase[0][i] = va.phase;
-            if (a.active) mix(sa, a.gain_l[i], a.gain_r[i], out[a.bus], stereo ? out[a.bus + 1] : nullptr, frames);
-        }
-        if (has_b) {
-            v.phase[1][i] = vb.phase;
-            if (b.active) mix(sb, b.gain_l[i], b.gain_r[i], out[b.bus], stereo ? out[b.bus + 1] : nullptr, frames);
-        }
+        if (has_a && a.active) mix(sa, a.gain_l[i], a.gain_r[i], out[a.bus], stereo ? out[a.bus + 1] : nullptr, frames);
+        if (has_b && b.active) mix(sb, b.gain_l[i], b.gain_r[i], out[b.bus], stereo ? out[b.bus + 1] : nullptr, frames);
     }
 }
 

@@ -36,28 +36,12 @@ void add_edges(TableRead& r, const TableSlotView& s, int32_t f, int32_t w_q15) {
     }
 }
 
-template <bool Blend, bool Edges>
-void read_loop(const TableRead& r, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
-    const int8_t* a = r.f0;
-    const int8_t* b = r.f1;
-    const int32_t m = r.m_q15, scale = r.scale_q12;
-    const int32_t sh = 32 - r.bits, ush = 20 - r.bits;
-    const uint32_t mask = (1u << r.bits) - 1;
+template <class R>
+void read_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
+    const R local = rd;  // a copy: the stores below cannot reach it
     uint32_t ph = *phase;
     for (int32_t n = 0; n < frames; ++n) {
-        const uint32_t i = ph >> sh;
-        const int32_t u = int32_t((ph >> ush) & 0xfff);
-        const uint32_t im1 = (i - 1) & mask, i1 = (i + 1) & mask, i2 = (i + 2) & mask;
-        int32_t tm1 = a[im1] * 256, t0 = a[i] * 256, t1 = a[i1] * 256, t2 = a[i2] * 256;
-        if (Blend) {
-            tm1 += ((b[im1] - a[im1]) * m) >> 7;
-            t0 += ((b[i] - a[i]) * m) >> 7;
-            t1 += ((b[i1] - a[i1]) * m) >> 7;
-            t2 += ((b[i2] - a[i2]) * m) >> 7;
-        }
-        int32_t y = (cr_taps(tm1, t0, t1, t2, u) * scale) >> 12;
-        if (Edges) y += edges_read(r, ph);
-        out[n] = y;
+        out[n] = local(ph);
         ph += rate;
     }
     *phase = ph;
@@ -69,13 +53,9 @@ void table_read_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_
     if (!r.f0) {
         for (int32_t n = 0; n < frames; ++n) out[n] = 0;
         *phase += rate * uint32_t(frames);
-    } else if (r.m_q15) {
-        if (r.edges) read_loop<true, true>(r, phase, rate, out, frames);
-        else read_loop<true, false>(r, phase, rate, out, frames);
-    } else {
-        if (r.edges) read_loop<false, true>(r, phase, rate, out, frames);
-        else read_loop<false, false>(r, phase, rate, out, frames);
+        return;
     }
+    with_reader(r, [&](const auto& rd) { read_loop(rd, phase, rate, out, frames); });
 }
 
 int32_t table_level(uint64_t rate) {

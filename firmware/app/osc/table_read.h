@@ -67,6 +67,47 @@ inline int32_t table_read(const TableRead& r, uint32_t ph) {
     return ((frame_read(r, ph) * r.scale_q12) >> 12) + edges_read(r, ph);
 }
 
+// Readers of a set-up table read for the block loops, each a copy of what it reads (so a loop
+// storing its samples cannot make it reload anything): FrameRead for a frame with no edges
+// (Blend: two frames), EdgeRead for every case. All give table_read's value.
+template <bool Blend>
+struct FrameRead {
+    const int8_t* a;
+    const int8_t* b;
+    int32_t m, scale, ush;
+    uint32_t mask;
+    explicit FrameRead(const TableRead& r)
+        : a(r.f0), b(r.f1), m(r.m_q15), scale(r.scale_q12), ush(20 - r.bits), mask((1u << r.bits) - 1) {}
+    int32_t operator()(uint32_t ph) const {
+        const uint32_t q = ph >> ush;  // index and 12-bit fraction from one shift
+        const uint32_t i = q >> 12;
+        const int32_t u = int32_t(q & 0xfff);
+        const uint32_t im1 = (i - 1) & mask, i1 = (i + 1) & mask, i2 = (i + 2) & mask;
+        int32_t tm1 = a[im1] * 256, t0 = a[i] * 256, t1 = a[i1] * 256, t2 = a[i2] * 256;
+        if (Blend) {
+            tm1 += ((b[im1] - a[im1]) * m) >> 7;
+            t0 += ((b[i] - a[i]) * m) >> 7;
+            t1 += ((b[i1] - a[i1]) * m) >> 7;
+            t2 += ((b[i2] - a[i2]) * m) >> 7;
+        }
+        return (cr_taps(tm1, t0, t1, t2, u) * scale) >> 12;
+    }
+};
+
+struct EdgeRead {
+    TableRead r;
+    explicit EdgeRead(const TableRead& x) : r(x) {}
+    int32_t operator()(uint32_t ph) const { return table_read(r, ph); }
+};
+
+// Calls f with the reader that fits r: f(FrameRead<false>), f(FrameRead<true>) or f(EdgeRead).
+template <class F>
+inline void with_reader(const TableRead& r, F&& f) {
+    if (!r.f0 || r.edges) f(EdgeRead(r));
+    else if (r.m_q15) f(FrameRead<true>(r));
+    else f(FrameRead<false>(r));
+}
+
 // The unwarped reads of one unison voice over a sub-block (the fast path: one loop per case of
 // blend and edges, no branching per sample); advances *phase by rate per sample.
 void table_read_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames);

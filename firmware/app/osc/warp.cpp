@@ -64,6 +64,94 @@ void set_breakpoint(WarpSetup& w, uint32_t b_q16) {
     w.k2_q24 = udiv64(uint64_t{1} << 55, 0u - w.b_phase);
 }
 
+// SYNC's correction for the jump where the cycle restarts, for the samples next to it (out of
+// line: once per cycle).
+template <class R>
+__attribute__((noinline)) int32_t sync_fix(const R& rd, uint32_t ph, uint32_t inc, uint32_t end) {
+    return step_at(ph, inc, 0, large(rd(0) - rd(end)));
+}
+
+// One warped sample at phase ph for mode (w's mode, or a constant for the block loops), read
+// through rd; inc: the voice's rate in, the phase step out.
+template <class R>
+__attribute__((always_inline)) inline int32_t warp_at(int32_t mode, const WarpSetup& w, const R& rd, uint32_t ph,
+                                                      uint32_t& inc, int32_t n, int32_t src) {
+    int32_t y = 0;
+    switch (mode) {
+    case WARP_SYNC: case WARP_SYNC_WIN: case WARP_SYNC_HALF_WIN: {
+        const uint32_t ratio = w.ratio_from_q16 + uint32_t((w.ratio_diff_q16 * (n + 1)) >> 4);
+        y = rd(uint32_t((uint64_t(ph) * ratio) >> 16));
+        if (mode == WARP_SYNC) {
+            const uint32_t end = ratio << 16;  // where the synced phase stands as the cycle ends
+            const uint32_t before = 0u - ph;
+            if (end != 0 && (ph < inc || (before != 0 && before < inc))) y += sync_fix(rd, ph, inc, end);
+        } else if (mode == WARP_SYNC_WIN) {
+            y = int32_t((int64_t(y) * sine_lookup(ph >> 1)) >> 15);  // sin(pi phase)
+        } else {
+            const uint32_t p = ph < HALF ? ph : 0u - ph;
+            if (p < 0x40000000u) y = int32_t((int64_t(y) * sine_lookup(p)) >> 15);  // sin(2 pi p) to a quarter
+        }
+        break;
+    }
+    case WARP_BEND_UP: case WARP_BEND_DOWN: case WARP_BEND_BOTH:
+        y = rd(ph < HALF ? bend_half(w.b_q16, w.bend_c_q16, ph) : 0u - bend_half(w.b_q16, w.bend_c_q16, 0u - ph));
+        break;
+    case WARP_PWM:
+        y = ph < w.width ? rd(uint32_t((uint64_t(ph) * w.stretch_q16) >> 16)) : w.read0;
+        break;
+    case WARP_ASYM_UP: case WARP_ASYM_DOWN: case WARP_ASYM_BOTH:
+        y = rd(asym(w, ph));
+        break;
+    case WARP_FLIP:
+        y = rd(ph);
+        if (w.flip_all) {
+            y = -y;
+        } else {
+            if (ph - w.flip_from < w.flip_len) y = -y;
+            y += step_at(ph, inc, w.flip_from, w.flip_h0) + step_at(ph, inc, w.flip_from + w.flip_len, w.flip_h1);
+        }
+        break;
+    case WARP_MIRROR: {
+        // Fold at the half cycle and stretch each half over the whole table: forwards, then back.
+        const uint32_t p = ph < HALF ? ph : 0u - ph;
+        y = rd(asym(w, p << 1));
+        break;
+    }
+    case WARP_REMAP_8SQR: case WARP_REMAP_16SQR: case WARP_REMAP_BLACK: {
+        const int32_t s = w.steps_shift;
+        const uint32_t mask = (1u << (32 - s)) - 1;
+        const uint32_t j = ph >> s;
+        y = rd(remap(ph, j & 1, w.a_q15));
+        const uint32_t next = (j + 1) & mask;
+        y += step_at(ph, inc, j << s, w.step_jump[j]) + step_at(ph, inc, next << s, w.step_jump[next]);
+        break;
+    }
+    case WARP_REMAP_FLAT:
+        y = rd(ph + uint32_t(((int64_t(HALF) - int64_t(ph)) * w.a_q15) >> 15));
+        break;
+    case WARP_QUANTIZE: {
+        const uint64_t k = (uint64_t(ph) * w.q_levels + HALF) >> 32;
+        y = rd(uint32_t(k * w.q_step));
+        break;
+    }
+    case WARP_PD:
+        y = rd(ph + uint32_t(src + 32768) * w.depth);  // the low 32 bits of the product
+        break;
+    case WARP_FM_NOISE: case WARP_FM_SUB: case WARP_FM_PARTNER:
+        y = rd(ph);
+        inc += w.depth * uint32_t(src);  // the low 32 bits of the product
+        break;
+    case WARP_AM_PARTNER: case WARP_AM_SUB: case WARP_AM_NOISE:
+    case WARP_RM_PARTNER: case WARP_RM_SUB: case WARP_RM_NOISE:
+        y = int32_t((int64_t(rd(ph)) * (w.base_q15 + ((int64_t(w.depth_q15) * src) >> 15))) >> 15);
+        break;
+    default:
+        y = rd(ph);
+        break;
+    }
+    return y;
+}
+
 }  // namespace
 
 int32_t warp_source(int32_t mode) {
@@ -176,85 +264,48 @@ void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_
 }
 
 int32_t warp_sample(const WarpSetup& w, const TableRead& r, WarpVoice& v, int32_t n, int32_t src) {
-    const uint32_t ph = v.phase;
     uint32_t inc = v.rate;
-    int32_t y = 0;
-    switch (w.mode) {
-    case WARP_SYNC: case WARP_SYNC_WIN: case WARP_SYNC_HALF_WIN: {
-        const uint32_t ratio = w.ratio_from_q16 + uint32_t((w.ratio_diff_q16 * (n + 1)) >> 4);
-        y = table_read(r, uint32_t((uint64_t(ph) * ratio) >> 16));
-        if (w.mode == WARP_SYNC) {
-            const uint32_t end = ratio << 16;  // where the synced phase stands as the cycle ends
-            const uint32_t before = 0u - ph;
-            if (end != 0 && (ph < inc || (before != 0 && before < inc))) {
-                const int32_t h = large(table_read(r, 0) - table_read(r, end));
-                y += step_at(ph, inc, 0, h);
-            }
-        } else if (w.mode == WARP_SYNC_WIN) {
-            y = int32_t((int64_t(y) * sine_lookup(ph >> 1)) >> 15);  // sin(pi phase)
-        } else {
-            const uint32_t p = ph < HALF ? ph : 0u - ph;
-            if (p < 0x40000000u) y = int32_t((int64_t(y) * sine_lookup(p)) >> 15);  // sin(2 pi p) to a quarter
-        }
-        break;
-    }
-    case WARP_BEND_UP: case WARP_BEND_DOWN: case WARP_BEND_BOTH:
-        y = table_read(r, ph < HALF ? bend_half(w.b_q16, w.bend_c_q16, ph)
-                                    : 0u - bend_half(w.b_q16, w.bend_c_q16, 0u - ph));
-        break;
-    case WARP_PWM:
-        y = ph < w.width ? table_read(r, uint32_t((uint64_t(ph) * w.stretch_q16) >> 16)) : w.read0;
-        break;
-    case WARP_ASYM_UP: case WARP_ASYM_DOWN: case WARP_ASYM_BOTH:
-        y = table_read(r, asym(w, ph));
-        break;
-    case WARP_FLIP:
-        y = table_read(r, ph);
-        if (w.flip_all) {
-            y = -y;
-        } else {
-            if (ph - w.flip_from < w.flip_len) y = -y;
-            y += step_at(ph, inc, w.flip_from, w.flip_h0) + step_at(ph, inc, w.flip_from + w.flip_len, w.flip_h1);
-        }
-        break;
-    case WARP_MIRROR: {
-        // Fold at the half cycle and stretch each half over the whole table: forwards, then back.
-        const uint32_t p = ph < HALF ? ph : 0u - ph;
-        y = table_read(r, asym(w, p << 1));
-        break;
-    }
-    case WARP_REMAP_8SQR: case WARP_REMAP_16SQR: case WARP_REMAP_BLACK: {
-        const int32_t s = w.steps_shift;
-        const uint32_t mask = (1u << (32 - s)) - 1;
-        const uint32_t j = ph >> s;
-        y = table_read(r, remap(ph, j & 1, w.a_q15));
-        const uint32_t next = (j + 1) & mask;
-        y += step_at(ph, inc, j << s, w.step_jump[j]) + step_at(ph, inc, next << s, w.step_jump[next]);
-        break;
-    }
-    case WARP_REMAP_FLAT:
-        y = table_read(r, ph + uint32_t(((int64_t(HALF) - int64_t(ph)) * w.a_q15) >> 15));
-        break;
-    case WARP_QUANTIZE: {
-        const uint64_t k = (uint64_t(ph) * w.q_levels + HALF) >> 32;
-        y = table_read(r, uint32_t(k * w.q_step));
-        break;
-    }
-    case WARP_PD:
-        y = table_read(r, ph + uint32_t(int64_t(src + 32768) * w.depth));
-        break;
-    case WARP_FM_NOISE: case WARP_FM_SUB: case WARP_FM_PARTNER:
-        y = table_read(r, ph);
-        inc += uint32_t(int64_t(w.depth) * src);
-        break;
-    case WARP_AM_PARTNER: case WARP_AM_SUB: case WARP_AM_NOISE:
-    case WARP_RM_PARTNER: case WARP_RM_SUB: case WARP_RM_NOISE:
-        y = int32_t((int64_t(table_read(r, ph)) * (w.base_q15 + ((int64_t(w.depth_q15) * src) >> 15))) >> 15);
-        break;
-    default:
-        y = table_read(r, ph);
-        break;
-    }
-    v.phase = ph + inc;
+    const int32_t y = warp_at(w.mode, w, EdgeRead(r), v.phase, inc, n, src);
+    v.phase += inc;
     return y;
+}
+
+namespace {
+
+template <int32_t Mode, class R>
+void warp_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* out, int32_t frames) {
+    const R local = rd;  // copies: the stores below cannot reach them
+    const WarpSetup lw = w;
+    uint32_t ph = v.phase;
+    const uint32_t rate = v.rate;
+    for (int32_t n = 0; n < frames; ++n) {
+        uint32_t inc = rate;
+        out[n] = warp_at(Mode, lw, local, ph, inc, n, src[n]);
+        ph += inc;
+    }
+    v.phase = ph;
+}
+
+template <class R>
+void warp_modes(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* out, int32_t frames) {
+    switch (w.mode) {
+#define WARP_CASE(m) \
+    case m: warp_loop<m>(w, rd, v, src, out, frames); break;
+    WARP_CASE(WARP_SYNC) WARP_CASE(WARP_SYNC_WIN) WARP_CASE(WARP_SYNC_HALF_WIN)
+    WARP_CASE(WARP_BEND_UP) WARP_CASE(WARP_BEND_DOWN) WARP_CASE(WARP_BEND_BOTH) WARP_CASE(WARP_PWM)
+    WARP_CASE(WARP_ASYM_UP) WARP_CASE(WARP_ASYM_DOWN) WARP_CASE(WARP_ASYM_BOTH) WARP_CASE(WARP_FLIP)
+    WARP_CASE(WARP_MIRROR) WARP_CASE(WARP_REMAP_8SQR) WARP_CASE(WARP_REMAP_16SQR) WARP_CASE(WARP_REMAP_FLAT)
+    WARP_CASE(WARP_REMAP_BLACK) WARP_CASE(WARP_QUANTIZE) WARP_CASE(WARP_PD) WARP_CASE(WARP_FM_NOISE)
+    WARP_CASE(WARP_FM_SUB) WARP_CASE(WARP_AM_PARTNER) WARP_CASE(WARP_AM_NOISE) WARP_CASE(WARP_AM_SUB)
+    WARP_CASE(WARP_RM_PARTNER) WARP_CASE(WARP_RM_NOISE) WARP_CASE(WARP_RM_SUB) WARP_CASE(WARP_FM_PARTNER)
+#undef WARP_CASE
+    default: warp_loop<WARP_OFF>(w, rd, v, src, out, frames); break;
+    }
+}
+
+}  // namespace
+
+void warp_block(const WarpSetup& w, const TableRead& r, WarpVoice& v, const int32_t* src, int32_t* out,
+                int32_t frames) {
+    with_reader(r, [&](const auto& rd) { warp_modes(w, rd, v, src, out, frames); });
 }

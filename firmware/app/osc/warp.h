@@ -62,3 +62,8 @@ void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_
 // One warped sample (Q15) of voice v at sample n (0..15) of the sub-block, with its source's
 // sample src (Q15); advances the voice's phase.
 int32_t warp_sample(const WarpSetup& w, const TableRead& r, WarpVoice& v, int32_t n, int32_t src);
+
+// warp_sample for samples 0..frames-1 of a sub-block (src[n] the source of sample n), one loop
+// per mode and kind of table read.
+void warp_block(const WarpSetup& w, const TableRead& r, WarpVoice& v, const int32_t* src, int32_t* out,
+                int32_t frames);

@@ -1,0 +1,365 @@
+// osc_render against a plain per-sample reference kept here: every unison voice through the
+// per-sample warped read, one sample at a time, so the block loops of the render must give the
+// same integers for every configuration.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "fixed.h"
+#include "osc/osc_fields.h"
+#include "osc/table_read.h"
+#include "osc/warp.h"
+#include "osc_test_support.h"
+
+using namespace osc_test;
+
+namespace {
+
+// ---- Reference render: the straightforward form of osc_render. ----
+
+int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+uint32_t ref_pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
+    int64_t x = ((semis_from_69_q24 * 0x15555555) >> 32) + pitch_base_q24() + mod_oct_q24;
+    if (x > -Q24_ONE) x = -Q24_ONE;
+    if (x < -40 * Q24_ONE) x = -40 * Q24_ONE;
+    return 2 * exp2_q24(int32_t(x) + 31 * Q24_ONE, 0);
+}
+
+bool ref_is_sync(int32_t m) { return m == WARP_SYNC || m == WARP_SYNC_WIN || m == WARP_SYNC_HALF_WIN; }
+
+struct RefBlock {
+    int32_t count;
+    uint32_t rate[UNISON_MAX];
+    int32_t gl[UNISON_MAX], gr[UNISON_MAX];
+    TableRead read;
+    WarpSetup warp;
+    bool active;
+    int32_t bus;
+};
+
+void ref_prepare(RefBlock& b, int o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in,
+                 const TableSlotView& slot, int32_t pitch, bool stereo) {
+    b.count = clampi(t.count, 1, UNISON_MAX);
+    b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? OSC_DRY_L : OSC_FILTER_L;
+    int32_t det[UNISON_MAX];
+    for (int i = 0; i < UNISON_MAX; ++i) det[i] = t.detune_q24[i];
+    if (in.spread_q16[o] != OSC_NOT_MODULATED)
+        unison_detunes(b.count, t.range, clampi(in.spread_q16[o], 0, 65536) << 8, det);
+    const int64_t p = int64_t(pitch) + v.tune_q24 + t.pitch_q24 - 69 * Q24_ONE;
+    uint32_t fastest = 0;
+    for (int i = 0; i < b.count; ++i) {
+        b.rate[i] = ref_pitch_rate(p + det[i], in.pitch_oct_q24[o]);
+        if (b.rate[i] > fastest) fastest = b.rate[i];
+    }
+    int32_t gl[UNISON_MAX], gr[UNISON_MAX];
+    for (int i = 0; i < UNISON_MAX; ++i) gl[i] = t.gain_l_q15[i], gr[i] = t.gain_r_q15[i];
+    if (in.blend_q16[o] != OSC_NOT_MODULATED) unison_gains(t, clampi(in.blend_q16[o], 0, 65536) << 8, gl, gr);
+    int32_t pl = Q24_ONE, pr = Q24_ONE;
+    if (t.pan_modulated) pan_law_q24(clampi(in.pan[o], 0, 65535) << 8, &pl, &pr);
+    int32_t common = clampi(in.fade_q15[o], 0, 32768);
+    if (t.level_modulated) common = mul_shr(common, clampi(in.level_q15[o], 0, 32768), 15);
+    const int32_t left = mul_shr(mul_shr(common, pl, 24), v.gain_l_q24, 24);
+    const int32_t right = mul_shr(mul_shr(common, pr, 24), v.gain_r_q24, 24);
+    bool any = false;
+    for (int i = 0; i < b.count; ++i) {
+        b.gl[i] = mul_shr(gl[i], left, 15);
+        b.gr[i] = mul_shr(gr[i], right, 15);
+        any = any || b.gl[i] != 0 || (stereo && b.gr[i] != 0);
+    }
+    uint64_t effective = fastest;
+    const uint32_t prev = v.warp.sync_ratio_q16[o];
+    if (ref_is_sync(t.warp)) {
+        const uint32_t to = warp_sync_ratio_q16(in.amount[o]);
+        const uint32_t from = prev ? prev : to;
+        effective = (uint64_t(fastest) * (from > to ? from : to)) >> 16;
+    }
+    table_read_setup(b.read, slot, in.pos[o], effective);
+    warp_setup(b.warp, t.warp, in.amount[o], prev, b.read);
+    b.active = b.read.f0 && any;
+}
+
+int32_t ref_source(int32_t source, int32_t partner, const int32_t* sub, const int32_t* noise, int n) {
+    return source == WSRC_PARTNER ? partner : source == WSRC_SUB ? sub[n] : source == WSRC_NOISE ? noise[n] : 0;
+}
+
+void ref_mix(int32_t s, const RefBlock& b, int i, int n, bool stereo, int32_t out[4][OSC_FRAMES]) {
+    out[b.bus][n] += int32_t((int64_t(s) * b.gl[i]) >> 6);
+    if (stereo) out[b.bus + 1][n] += int32_t((int64_t(s) * b.gr[i]) >> 6);
+}
+
+void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
+                int32_t pitch, int frames, bool stereo, int32_t out[4][OSC_FRAMES]) {
+    RefBlock bl[2];
+    for (int o = 0; o < 2; ++o) ref_prepare(bl[o], o, v, tables[o], in, slots[o], pitch, stereo);
+    RefBlock& a = bl[0];
+    RefBlock& b = bl[1];
+    auto needed = [](const RefBlock& x, const RefBlock& y) {
+        return x.active || (y.active && y.warp.source == WSRC_PARTNER);
+    };
+    auto reads = [&](const RefBlock& x, const RefBlock& y, int32_t s) { return needed(x, y) && x.warp.source == s; };
+
+    SubNoiseState& sn = v.warp.sub_noise;
+    const int64_t sub_pitch = int64_t(pitch) + v.tune_q24 + int64_t(clampi(in.sub_oct, -4, 4)) * 12 * Q24_ONE -
+                              69 * Q24_ONE;
+    uint32_t sub_inc = ref_pitch_rate(sub_pitch, in.sub_pitch_oct_q24);
+    if (sub_inc > 0x80000000u) sub_inc = 0x80000000u;
+    const int32_t sub_level = mul_shr(clampi(in.sub_level_q15, 0, 32768), v.vol_q24, 24);
+    const int32_t noise_level = mul_shr(mul_shr(clampi(in.noise_level_q15, 0, 32768), 0x666666, 24), v.vol_q24, 24);
+    const bool warp_sub = reads(a, b, WSRC_SUB) || reads(b, a, WSRC_SUB);
+    const bool warp_noise = reads(a, b, WSRC_NOISE) || reads(b, a, WSRC_NOISE);
+    int32_t sub[OSC_FRAMES] = {}, noise[OSC_FRAMES] = {};
+    const bool sub_noise = in.sub_level_q15 != 0 || in.noise_level_q15 != 0 || warp_sub || warp_noise;
+    if (sub_noise) {
+        sub_render(&sn.sub_phase, sub_inc, in.sub_shape, sub, frames);
+        noise_render(sn, v.noise_seed, in.noise_color, noise_rate_q16(in.noise_pitch), noise, frames);
+    } else {
+        sn.sub_phase += sub_inc * uint32_t(frames);
+    }
+
+    const bool crossed = (a.active && a.warp.source == WSRC_PARTNER) || (b.active && b.warp.source == WSRC_PARTNER);
+    if (crossed) {
+        const int pairs = a.count > b.count ? a.count : b.count;
+        for (int i = 0; i < pairs; ++i) {
+            const bool has_a = i < a.count, has_b = i < b.count;
+            WarpVoice va{v.phase[0][i], has_a ? a.rate[i] : 0};
+            WarpVoice vb{v.phase[1][i], has_b ? b.rate[i] : 0};
+            int32_t prev = v.warp.partner_a[i];
+            for (int n = 0; n < frames; ++n) {
+                const int32_t sb = has_b ? warp_sample(b.warp, b.read, vb, n, ref_source(b.warp.source, prev, sub, noise, n)) : 0;
+                const int32_t sa = has_a ? warp_sample(a.warp, a.read, va, n, ref_source(a.warp.source, sb, sub, noise, n)) : 0;
+                if (has_a && a.active) ref_mix(sa, a, i, n, stereo, out);
+                if (has_b && b.active) ref_mix(sb, b, i, n, stereo, out);
+                prev = sa;
+            }
+            v.warp.partner_a[i] = int16_t(clampi(prev, -32768, 32767));
+            if (has_a) v.phase[0][i] = va.phase;
+            if (has_b) v.phase[1][i] = vb.phase;
+        }
+    } else {
+        for (int o = 0; o < 2; ++o) {
+            RefBlock& x = bl[o];
+            for (int i = 0; i < x.count; ++i) {
+                uint32_t& ph = v.phase[o][i];
+                if (!x.active) {
+                    ph += x.rate[i] * uint32_t(frames);
+                    continue;
+                }
+                WarpVoice wv{ph, x.rate[i]};
+                for (int n = 0; n < frames; ++n) {
+                    int32_t s;
+                    if (x.warp.mode == WARP_OFF) {
+                        s = table_read(x.read, wv.phase);
+                        wv.phase += wv.rate;
+                    } else {
+                        s = warp_sample(x.warp, x.read, wv, n, ref_source(x.warp.source, 0, sub, noise, n));
+                    }
+                    ref_mix(s, x, i, n, stereo, out);
+                }
+                ph = wv.phase;
+            }
+        }
+    }
+    for (int o = 0; o < 2; ++o)
+        v.warp.sync_ratio_q16[o] = ref_is_sync(tables[o].warp)
+                                       ? bl[o].warp.ratio_from_q16 + uint32_t((bl[o].warp.ratio_diff_q16 * frames) >> 4)
+                                       : 0;
+    if (sub_noise) {
+        const int32_t sbus = (in.dry & OSC_DRY_SUB) ? OSC_DRY_L : OSC_FILTER_L;
+        const int32_t nbus = (in.dry & OSC_DRY_NOISE) ? OSC_DRY_L : OSC_FILTER_L;
+        for (int n = 0; n < frames; ++n) {
+            const int32_t s = (sub[n] * sub_level) >> 6, z = (noise[n] * noise_level) >> 6;
+            out[sbus][n] += s;
+            out[nbus][n] += z;
+            if (stereo) {
+                out[sbus + 1][n] += s;
+                out[nbus + 1][n] += z;
+            }
+        }
+    }
+}
+
+// ---- Configurations. ----
+
+// Two frames of different spectra, the second with two edges (a saw's jump and a step).
+const Table& two_frames() {
+    static const Table t = [] {
+        Table x(2, [](int fr, int) { return fr == 0 ? saw(0.8) : Spectrum{{1, 0.5}, {3, 0.3, 1.0}, {7, 0.1}}; });
+        x.scale = 5000;
+        return x;
+    }();
+    return t;
+}
+const Table& with_edges() {
+    static const Table t = [] {
+        Table x(3, [](int fr, int) { return fr == 1 ? saw(0.6) : sine(0.7, 0.3 * fr); });
+        x.add_edge(0, 0x4000, 3000);
+        x.add_edge(1, 0, -4000);
+        x.add_edge(1, 0x9000, 1200);
+        x.add_edge(2, 0x9000, 800);
+        return x;
+    }();
+    return t;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(Voice&)> setup;
+    std::function<void(OscFrameInput&, int block)> edit;  // per sub-block modulation, may be empty
+    bool stereo = true;
+};
+
+// Renders the case through osc_render and the reference side by side, sub-block by sub-block
+// (odd lengths included), and compares every output and the voice state after each.
+void check(const Case& c, double note, int blocks) {
+    Voice v;
+    v.slots[0] = two_frames().view();
+    v.slots[1] = with_edges().view();
+    v.stereo = c.stereo;
+    c.setup(v);
+    v.start();
+    OscVoiceState ref = v.state;
+    int64_t energy = 0;
+    const int32_t pitch = int32_t(note * kQ24);
+    for (int k = 0; k < blocks; ++k) {
+        const int frames = k % 5 == 4 ? 1 + k % 16 : 16;
+        OscFrameInput in = v.input;
+        if (c.edit) c.edit(in, k);
+        int32_t got[4][OSC_FRAMES] = {}, want[4][OSC_FRAMES] = {};
+        for (int b = 0; b < 4; ++b)
+            for (int n = 0; n < OSC_FRAMES; ++n) got[b][n] = want[b][n] = 7 * b + n;  // the render adds
+        osc_render(v.state, v.tables, in, v.slots, pitch, frames, c.stereo, got);
+        ref_render(ref, v.tables, in, v.slots, pitch, frames, c.stereo, want);
+        for (int b = 0; b < 4; ++b)
+            for (int n = 0; n < OSC_FRAMES; ++n) {
+                ASSERT_EQ(got[b][n], want[b][n]) << c.name << " block " << k << " bus " << b << " frame " << n;
+                const int64_t s = got[b][n] - (7 * b + n);
+                energy += s < 0 ? -s : s;
+            }
+        for (int o = 0; o < 2; ++o)
+            for (int i = 0; i < OSC_PHASES; ++i) ASSERT_EQ(v.state.phase[o][i], ref.phase[o][i]) << c.name;
+        for (int o = 0; o < 2; ++o) ASSERT_EQ(v.state.warp.sync_ratio_q16[o], ref.warp.sync_ratio_q16[o]) << c.name;
+        for (int i = 0; i < UNISON_MAX; ++i) ASSERT_EQ(v.state.warp.partner_a[i], ref.warp.partner_a[i]) << c.name;
+        ASSERT_EQ(v.state.warp.sub_noise.sub_phase, ref.warp.sub_noise.sub_phase) << c.name;
+        ASSERT_EQ(v.state.warp.sub_noise.noise_state, ref.warp.sub_noise.noise_state) << c.name;
+        ASSERT_EQ(v.state.warp.sub_noise.noise_acc, ref.warp.sub_noise.noise_acc) << c.name;
+    }
+    EXPECT_GT(energy, 1000) << c.name << ": the case must make sound";
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> cs;
+    cs.push_back({"no warp, one frame", [](Voice&) {}, nullptr});
+    cs.push_back({"no warp, one frame, mono", [](Voice&) {}, nullptr, false});
+    cs.push_back({"two-frame blend", [](Voice& v) { v.patch.u16(A_POS, 0x5123); }, nullptr});
+    cs.push_back({"blend with edges on B", [](Voice& v) {
+                      v.patch.u16(A_LEVEL, 0);
+                      v.patch.u16(B + A_LEVEL, 50000);
+                      v.patch.u16(B + A_POS, 0x9876);
+                  }, nullptr});
+    cs.push_back({"unison 8 with blend, modulated", [](Voice& v) {
+                      v.patch.s8(A_UNISON, 8);
+                      v.patch.u16(A_DETUNE, 30000);
+                      v.patch.u16(A_POS, 0x3000);
+                      v.patch.u16(A_WIDTH, 40000);
+                  }, [](OscFrameInput& in, int k) {
+                      in.spread_q16[0] = 2000 + 700 * k;
+                      in.blend_q16[0] = 60000 - 900 * k;
+                      in.pitch_oct_q24[0] = 9000 * k;
+                      in.pos[0] = 0x3000 + 0x400 * k;
+                  }});
+    cs.push_back({"SYNC on A, unison 3, amount moving", [](Voice& v) {
+                      v.patch.u8(A_WARP, WARP_SYNC);
+                      v.patch.s8(A_UNISON, 3);
+                      v.patch.u16(A_DETUNE, 20000);
+                  }, [](OscFrameInput& in, int k) { in.amount[0] = (k * 5000) % 65536; }});
+    cs.push_back({"SYNC on A and FM (A) on B, unison 8, sub and noise", [](Voice& v) {
+                      v.patch.s8(A_UNISON, 8);
+                      v.patch.s8(B + A_UNISON, 8);
+                      v.patch.u16(A_DETUNE, 25000);
+                      v.patch.u16(B + A_DETUNE, 25000);
+                      v.patch.u16(B + A_LEVEL, 50000);
+                      v.patch.u8(A_WARP, WARP_SYNC);
+                      v.patch.u16(A_AMT, 32768);
+                      v.patch.u8(B + A_WARP, WARP_FM_PARTNER);
+                      v.patch.u16(B + A_AMT, 32768);
+                      v.patch.u16(SUB_LEVEL, 40000);
+                      v.patch.u16(NOISE_LEVEL, 40000);
+                  }, nullptr});
+    cs.push_back({"FM (A) on B with A silent, unequal unison", [](Voice& v) {
+                      v.patch.u16(A_LEVEL, 0);
+                      v.patch.s8(A_UNISON, 3);
+                      v.patch.s8(B + A_UNISON, 5);
+                      v.patch.u16(B + A_LEVEL, 60000);
+                      v.patch.u8(B + A_WARP, WARP_FM_PARTNER);
+                      v.patch.u16(B + A_AMT, 45000);
+                  }, nullptr});
+    cs.push_back({"AM (B) on A, partner read by A", [](Voice& v) {
+                      v.patch.s8(A_UNISON, 4);
+                      v.patch.s8(B + A_UNISON, 2);
+                      v.patch.u16(B + A_LEVEL, 30000);
+                      v.patch.u8(A_WARP, WARP_AM_PARTNER);
+                      v.patch.u16(A_AMT, 40000);
+                  }, nullptr});
+    cs.push_back({"both read the partner", [](Voice& v) {
+                      v.patch.s8(A_UNISON, 2);
+                      v.patch.s8(B + A_UNISON, 3);
+                      v.patch.u16(B + A_LEVEL, 30000);
+                      v.patch.u8(A_WARP, WARP_PD);
+                      v.patch.u16(A_AMT, 50000);
+                      v.patch.u8(B + A_WARP, WARP_RM_PARTNER);
+                      v.patch.u16(B + A_AMT, 30000);
+                  }, nullptr});
+    cs.push_back({"sub and noise on, dry, sub and noise warps", [](Voice& v) {
+                      v.patch.u16(SUB_LEVEL, 50000);
+                      v.patch.u8(SUB_SHAPE, 3);
+                      v.patch.u16(NOISE_LEVEL, 50000);
+                      v.patch.u8(NOISE_COLOR, 1);
+                      v.patch.u16(NOISE_PITCH, 20000);
+                      v.patch.u8(FILTER_S, 0);
+                      v.patch.u8(FILTER_A, 0);
+                      v.patch.u8(A_WARP, WARP_FM_SUB);
+                      v.patch.u16(A_AMT, 30000);
+                      v.patch.u16(B + A_LEVEL, 40000);
+                      v.patch.u8(B + A_WARP, WARP_AM_NOISE);
+                      v.patch.u16(B + A_AMT, 50000);
+                  }, nullptr});
+    cs.push_back({"silent oscillators feeding nothing", [](Voice& v) {
+                      v.patch.u16(A_LEVEL, 0);
+                      v.patch.u16(SUB_LEVEL, 30000);
+                  }, nullptr});
+    return cs;
+}
+
+TEST(OscRenderExact, RepresentativeConfigurationsMatchTheReference) {
+    for (const Case& c : cases())
+        for (double note : {33.3, 60.0, 96.7}) check(c, note, 40);
+}
+
+TEST(OscRenderExact, EveryWarpModeMatchesTheReference) {
+    for (int mode = 0; mode < WARP_MODE_COUNT; ++mode)
+        for (int unison : {1, 2, 8}) {
+            Case c{"warp mode", [&](Voice& v) {
+                       v.patch.u8(A_WARP, mode);
+                       v.patch.u8(B + A_WARP, (mode * 7 + 3) % WARP_MODE_COUNT);
+                       v.patch.s8(A_UNISON, unison);
+                       v.patch.s8(B + A_UNISON, 9 - unison);
+                       v.patch.u16(A_DETUNE, 20000);
+                       v.patch.u16(B + A_DETUNE, 10000);
+                       v.patch.u16(B + A_LEVEL, 35000);
+                       v.patch.u16(A_POS, 0x4000);
+                       v.patch.u16(B + A_POS, 0xc000);
+                       v.patch.u16(SUB_LEVEL, 20000);
+                       v.patch.u16(NOISE_LEVEL, 20000);
+                   }, [](OscFrameInput& in, int k) {
+                       in.amount[0] = (9000 + 4111 * k) % 65536;
+                       in.amount[1] = (30000 + 2999 * k) % 65536;
+                   }};
+            SCOPED_TRACE(mode);
+            check(c, 57.0, 12);
+        }
+}
+
+}  // namespace
