@@ -72,6 +72,27 @@ TEST_F(Render, ABandLimitedSawHighUpKeepsAliasesFarBelowTheFundamental) {
     EXPECT_LT(worst, fundamental / 100) << "more than 40 dB below";
 }
 
+TEST_F(Render, EveryFactoryAndGeneratedTablePlays) {
+    for (int32_t table = 0; table < 64; ++table) {
+        sw_init();
+        sw_set_plain(A_TABLE, table * 100);
+        sw_set_plain(A_POS, 5000);
+        sw_publish();
+        for (int i = 0; i < 400 && !sw_poll(); ++i) {
+        }
+        sw_note(48, 1);
+        left(2048);
+        std::vector<float> x = left(4096);
+        double energy = 0;
+        for (float s : x) {
+            ASSERT_TRUE(std::isfinite(s));
+            ASSERT_LE(std::fabs(s), 1.0f);
+            energy += double(s) * s;
+        }
+        EXPECT_GT(std::sqrt(energy / double(x.size())), 0.01) << "table " << table << " " << text(A_TABLE);
+    }
+}
+
 TEST_F(Render, MoreThan128FramesRender128) {
     sw_note(60, 1);
     const float* first = sw_render(200);
