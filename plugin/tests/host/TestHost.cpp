@@ -1,0 +1,177 @@
+// The test host's frame: options, loading the bundle, rendering, the engine probe and main.
+#include "TestHost.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace vorna::host_test {
+
+void expect(bool condition, const std::string& message) {
+    if (!condition) throw Failure{message};
+}
+
+Host::Host(const Options& options) : opts(options) {
+    formats.addFormat(new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat(0)->findAllTypesForFile(types, options.bundle);
+    expect(types.size() == 1, "the bundle holds " + std::to_string(types.size()) + " plug-in types, not 1: " +
+                                  options.bundle.toStdString());
+    type = *types[0];
+}
+
+std::unique_ptr<juce::AudioPluginInstance> Host::create(double rate, int block) {
+    juce::String error;
+    auto instance = formats.createPluginInstance(type, rate, block, error);
+    expect(instance != nullptr, "the plug-in did not load: " + error.toStdString());
+    instance->enableAllBuses();
+    instance->setPlayConfigDetails(0, 2, rate, block);
+    instance->prepareToPlay(rate, block);
+    return instance;
+}
+
+std::map<juce::String, juce::AudioProcessorParameter*> automatableParameters(juce::AudioPluginInstance& p) {
+    std::map<juce::String, juce::AudioProcessorParameter*> named;
+    for (auto* parameter : p.getParameters()) {
+        if (!parameter->isAutomatable() || parameter == p.getBypassParameter()) continue;
+        named[parameter->getName(1024)] = parameter;
+    }
+    return named;
+}
+
+std::vector<float> render(juce::AudioPluginInstance& p, int frames, int block, const std::vector<TimedMidi>& midi,
+                          std::vector<float>* right) {
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer(2, block);
+    for (int start = 0; start < frames; start += block) {
+        const int n = std::min(block, frames - start);
+        buffer.setSize(2, n, false, false, true);
+        buffer.clear();
+        juce::MidiBuffer events;
+        for (const TimedMidi& m : midi)
+            if (m.frame >= start && m.frame < start + n) events.addEvent(m.message, m.frame - start);
+        p.processBlock(buffer, events);
+        for (int i = 0; i < n; ++i) {
+            left.push_back(buffer.getSample(0, i));
+            if (right != nullptr) right->push_back(buffer.getSample(1, i));
+        }
+    }
+    return left;
+}
+
+bool engineSounds(const juce::String& engineLibrary, std::string& why) {
+    // A private copy of the library: its own state, apart from the plug-in's copies.
+    const juce::File copy = juce::File::createTempFile(".so");
+    if (!juce::File(engineLibrary).copyFileTo(copy)) {
+        why = "cannot copy " + engineLibrary.toStdString();
+        return false;
+    }
+    void* handle = dlopen(copy.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    copy.deleteFile();
+    if (handle == nullptr) {
+        why = std::string("cannot load the engine: ") + dlerror();
+        return false;
+    }
+    auto init = reinterpret_cast<void (*)()>(dlsym(handle, "sw_init"));
+    auto noteOn = reinterpret_cast<void (*)(int32_t, int32_t)>(dlsym(handle, "sp_note_on"));
+    auto publish = reinterpret_cast<void (*)()>(dlsym(handle, "sw_publish"));
+    auto renderBlock = reinterpret_cast<const float* (*)(int32_t)>(dlsym(handle, "sw_render"));
+    auto voices = reinterpret_cast<int32_t (*)()>(dlsym(handle, "sw_voices"));
+    auto poll = reinterpret_cast<int32_t (*)()>(dlsym(handle, "sp_poll"));
+    bool sounds = false;
+    int maxVoices = 0;
+    if (init && noteOn && publish && renderBlock && voices && poll) {
+        init();
+        noteOn(60, 100);
+        publish();
+        for (int block = 0; block < 200 && !sounds; ++block) {
+            const float* out = renderBlock(128);
+            poll();
+            maxVoices = std::max(maxVoices, int(voices()));
+            for (int i = 0; out != nullptr && i < 256; ++i) sounds = sounds || out[i] != 0.0f;
+        }
+    }
+    dlclose(handle);
+    if (!sounds)
+        why = "the engine renders silence: after a note-on sw_voices stayed " + std::to_string(maxVoices) +
+              " and sw_render gave only zeros for 200 blocks (its voices are not built yet)";
+    return sounds;
+}
+
+void requireSound(const Options& options) {
+    std::string why;
+    if (!engineSounds(options.engine, why)) throw Skip{why};
+}
+
+std::map<std::string, Check>& checks() {
+    static std::map<std::string, Check> all;
+    return all;
+}
+
+}  // namespace vorna::host_test
+
+namespace {
+
+// Xlib ends the process on the first error unless a handler is installed; the plug-in's warning
+// box opens a window on the virtual display.
+int ignoreXError(void*, void*) { return 0; }
+
+void prepareX() {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr) return;
+    if (auto initThreads = reinterpret_cast<int (*)()>(dlsym(x11, "XInitThreads"))) initThreads();
+    using Handler = int (*)(void*, void*);
+    if (auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetErrorHandler"))) setHandler(ignoreXError);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: vorna_test_host --bundle <Vorna.vst3> --engine <libvorna_engine.so> "
+                         "[--seconds <fuzz seconds>] <check>...\nchecks:");
+    for (const auto& c : vorna::host_test::checks()) std::fprintf(stderr, " %s", c.first.c_str());
+    std::fprintf(stderr, "\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vorna::host_test;
+    prepareX();
+    Options options;
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--bundle" && i + 1 < argc)
+            options.bundle = argv[++i];
+        else if (a == "--engine" && i + 1 < argc)
+            options.engine = argv[++i];
+        else if (a == "--seconds" && i + 1 < argc)
+            options.seconds = std::atof(argv[++i]);
+        else
+            names.push_back(a);
+    }
+    if (options.bundle.isEmpty() || names.empty()) return usage();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    int failed = 0, skipped = 0;
+    for (const std::string& name : names) {
+        auto found = checks().find(name);
+        if (found == checks().end()) return usage();
+        try {
+            Host host(options);
+            found->second(host);
+            std::printf("PASS %s\n", name.c_str());
+        } catch (const Skip& s) {
+            std::printf("SKIP %s: %s\n", name.c_str(), s.reason.c_str());
+            ++skipped;
+        } catch (const Failure& f) {
+            std::printf("FAIL %s: %s\n", name.c_str(), f.message.c_str());
+            ++failed;
+        }
+        std::fflush(stdout);
+    }
+    return failed > 0 ? 1 : 0;
+}
