@@ -18,15 +18,22 @@ int32_t usb_level() { return edit().settings[param_offset(USB_LEVEL)]; }
 void deliver(int32_t n) {
     RenderState& r = render_state();
     int32_t mode = usb_level();
-    for (int32_t i = 0; i < 2 * n; ++i) {
-        int32_t s = r.block[i];
-        if (mode == kUsbFixed) s = int32_t(int64_t(s) * r.master_volume_q30 >> 30);
-        else if (mode == kUsbSpeakerOff) s = 0;
-        s >>= 2;
-        int32_t a = s < 0 ? -s : s;
-        if (a > r.peak[i & 1]) r.peak[i & 1] = a;
-        r.out[i] = float(s) * kQ22ToFloat;
+    int32_t* block = r.block;
+    if (mode == kUsbFixed)
+        for (int32_t i = 0; i < 2 * n; ++i) block[i] = int32_t(int64_t(block[i]) * r.master_volume_q30 >> 30);
+    else if (mode == kUsbSpeakerOff)
+        for (int32_t i = 0; i < 2 * n; ++i) block[i] = 0;
+    int32_t peak_l = r.peak[0], peak_r = r.peak[1];
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t l = block[2 * i] >> 2, rr = block[2 * i + 1] >> 2;
+        int32_t al = l < 0 ? -l : l, ar = rr < 0 ? -rr : rr;
+        peak_l = al > peak_l ? al : peak_l;
+        peak_r = ar > peak_r ? ar : peak_r;
+        r.out[2 * i] = float(l) * kQ22ToFloat;
+        r.out[2 * i + 1] = float(rr) * kQ22ToFloat;
     }
+    r.peak[0] = peak_l;
+    r.peak[1] = peak_r;
 }
 
 }  // namespace

@@ -13,10 +13,24 @@ struct OutputStage {
 };
 
 void output_stage_reset(OutputStage& s);
-// One side's sample of the rack's output (Q24) through gain (master gain as the rack block
-// carries it), DC blocker and soft clip; Q24 out.
-int32_t output_sample(DcBlocker& dc, int32_t sample, int64_t master_gain);
 // The soft clip alone: slope 1 up to 0.75 full scale, then approaching 1.0.
 int32_t soft_clip_q24(int32_t y);
+
+constexpr int64_t DC_COEFFICIENT_Q30 = 0x3ffb5549;  // 0.99972: corner near 2 Hz
+constexpr int32_t CLIP_KNEE_Q24 = 0xc00000;         // 0.75
+
+inline int32_t saturate32(int64_t v) { return v > 0x7fffffff ? 0x7fffffff : v < -0x7fffffff ? -0x7fffffff : int32_t(v); }
+
+// One side's sample of the rack's output (Q24) through gain (master gain as the rack block
+// carries it), DC blocker and soft clip; Q24 out. Inline: it runs for every output sample.
+inline int32_t output_sample(DcBlocker& dc, int32_t sample, int64_t gain) {
+    int32_t x = saturate32(int64_t(sample) * gain >> 28);
+    int64_t y_prev = dc.y_prev;
+    int64_t feedback = y_prev >= 0 ? (y_prev * DC_COEFFICIENT_Q30) >> 30 : -((-y_prev * DC_COEFFICIENT_Q30) >> 30);
+    int32_t y = saturate32(int64_t(x) - dc.x_prev + feedback);
+    dc.x_prev = x;
+    dc.y_prev = y;
+    return y > CLIP_KNEE_Q24 || y < -CLIP_KNEE_Q24 ? soft_clip_q24(y) : y;
+}
 // Master gain from the master volume (Q30) and the LEVEL knob.
 int64_t master_gain(int32_t volume_q30, uint32_t level_knob);

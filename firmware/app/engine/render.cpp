@@ -135,13 +135,16 @@ int32_t render_voices(const uint8_t* patch, int32_t n) {
     // the limit acts for now.
     for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK_FRAMES, ++sb) {
         int32_t frames = n - start < SUB_BLOCK_FRAMES ? n - start : SUB_BLOCK_FRAMES;
+        int32_t limit[SUB_BLOCK_FRAMES];
         for (int32_t i = 0; i < frames; ++i) {
             int64_t rise = (int64_t(peak_end[sb]) - peak_start[sb]) * i;
             int64_t g = peak_start[sb] + (frames == SUB_BLOCK_FRAMES ? rise / (SUB_BLOCK_FRAMES - 1)
                                           : frames == 1 ? 0 : rise / (frames - 1));
-            if (g < kNormaliseFloor) g = kNormaliseFloor;
-            for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)
-                g_render.bus[b][start + i] = int32_t(clamp_i64(g_render.bus[b][start + i], -(g >> 3), g >> 3));
+            limit[i] = int32_t((g < kNormaliseFloor ? kNormaliseFloor : g) >> 3);
+        }
+        for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b) {
+            int32_t* bus = g_render.bus[b] + start;
+            for (int32_t i = 0; i < frames; ++i) bus[i] = clamp_i32(bus[i], -limit[i], limit[i]);
         }
     }
     for (int32_t i = 0; i < n; ++i) {
