@@ -147,10 +147,9 @@ int32_t render_voices(const uint8_t* patch, int32_t n) {
             for (int32_t i = 0; i < frames; ++i) bus[i] = clamp_i32(bus[i], -limit[i], limit[i]);
         }
     }
-    for (int32_t i = 0; i < n; ++i) {
-        g_render.bus[FILTER_L][i] = sat24(int64_t(g_render.bus[FILTER_L][i]) + g_render.bus[DRY_L][i]);
-        if (stereo) g_render.bus[FILTER_R][i] = sat24(int64_t(g_render.bus[FILTER_R][i]) + g_render.bus[DRY_R][i]);
-    }
+    if (input.dry != 0)
+        for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)
+            for (int32_t i = 0; i < n; ++i) g_render.bus[b][i] = sat24(int64_t(g_render.bus[b][i]) + g_render.bus[b + DRY_L][i]);
     return rendered;
 }
 
