@@ -41,7 +41,7 @@ set(VORNA_ENGINE_SOURCES
   app/wavetable/band_tables.cpp
   app/wavetable/factory_tables.cpp
   app/wavetable/kick_table.cpp
-  app/wavetable/spectrum_levels.cpp
+  app/wavetable/level_builder.cpp
   app/wavetable/table_catalog.cpp
   app/wavetable/table_fft.cpp
   app/wavetable/table_store.cpp

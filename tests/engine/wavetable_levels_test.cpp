@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "wavetable/band_tables.h"
-#include "wavetable/spectrum_levels.h"
+#include "wavetable/level_builder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "spectrum_levels.h"
+#include "level_builder.h"
 #include "table_slot.h"
 
 constexpr int32_t HARM_BLOCK_BYTES = 60;  // 24 levels, 24 phases, mode, warp, frames, -, 4 knobs

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "spectrum_levels.h"
+#include "level_builder.h"
 
 constexpr int32_t AUTOMATON_FRAMES = 64;
 

@@ -1,7 +1,7 @@
 // Factory tables: the generated data and its decoder, which rebuilds the lower levels from level 0.
 #include "factory_tables.h"
 
-#include "spectrum_levels.h"
+#include "level_builder.h"
 #include "table_catalog.h"
 #include "table_slot.h"
 

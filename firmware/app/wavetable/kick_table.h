@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "spectrum_levels.h"
+#include "level_builder.h"
 
 constexpr int32_t KICK_FRAMES = 64;
 constexpr int32_t KICK_SCALE_Q12 = 5120;

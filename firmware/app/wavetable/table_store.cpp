@@ -6,7 +6,7 @@
 #include "bytes.h"
 #include "factory_tables.h"
 #include "kick_table.h"
-#include "spectrum_levels.h"
+#include "level_builder.h"
 #include "synth/synth.h"
 #include "table_catalog.h"
 #include "user_banks.h"

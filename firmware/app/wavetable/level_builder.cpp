@@ -1,5 +1,5 @@
 // The band-limited level builder: pre-emphasised harmonics through an inverse FFT per level.
-#include "spectrum_levels.h"
+#include "level_builder.h"
 
 #include "band_tables.h"
 #include "table_fft.h"
