@@ -51,35 +51,6 @@ int32_t edge_at(uint32_t edge, int32_t i, int64_t unit_q32) {
     return int32_t((int64_t(edge_height(edge)) * step_q15 * unit_q32 + (int64_t(1) << 31)) >> 32);
 }
 
-bool names_match(const uint8_t* stored, const char* name) {
-    for (int32_t i = 0; i < 5; ++i) {
-        if (stored[i] != uint8_t(name[i])) return false;
-        if (stored[i] == 0) return true;
-    }
-    return true;
-}
-
-// After a bank scan each oscillator follows its TABLE NAME: the highest loaded user table of that
-// name, else table 0. Returns whether a TABLE field changed.
-bool follow_table_names() {
-    const int32_t name_param[2] = {A_TABLE_NAME, B_TABLE_NAME};
-    const int32_t table_param[2] = {A_TABLE, B_TABLE};
-    bool changed = false;
-    for (int32_t osc = 0; osc < 2; ++osc) {
-        const uint8_t* name = edit().image + param_desc_fixed(name_param[osc]).offset;
-        if (name[0] == 0) continue;
-        int32_t found = 0;
-        for (int32_t t = FIRST_USER_TABLE; t < FIRST_OWN_TABLE; ++t)
-            if (user_table_loaded(t) && names_match(name, user_table_name(t))) found = t;
-        const ParamDesc d = param_desc_fixed(table_param[osc]);
-        if (field_get(d) == found) continue;
-        field_put(d, found);
-        mark_changed(table_param[osc]);
-        changed = true;
-    }
-    return changed;
-}
-
 }  // namespace
 
 int32_t sp_poll(void) { return table_store_poll() ? 1 : 0; }
@@ -135,6 +106,8 @@ uint8_t* sw_bank(int32_t b) { return user_bank_memory(b); }
 int32_t sw_bank_scan(int32_t b) {
     if (uint32_t(b) >= uint32_t(USER_BANKS)) return 0;
     const int32_t count = user_bank_scan(b);
-    if (follow_table_names()) publish_patch();
+    bool a_changed = find_table_by_name(0);
+    bool b_changed = find_table_by_name(1);
+    if (a_changed || b_changed) publish_patch();
     return count;
 }

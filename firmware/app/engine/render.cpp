@@ -19,8 +19,6 @@ constexpr int32_t kOne = 1 << 30;  // 1.0 in Q30
 
 enum Bus { FILTER_L, FILTER_R, DRY_L, DRY_R };
 
-int32_t sat24(int64_t v) { return v > 0x7fffffff ? 0x7fffffff : v < -0x7fffffff ? -0x7fffffff : int32_t(v); }
-
 bool compute_voices_stereo(const uint8_t* patch, const VoiceEngine& e) {
     if (patch_u16(patch, RAND_PAN) != 0) return true;
     int32_t steps = int32_t(patch_u8(patch, VOICES));
@@ -89,7 +87,7 @@ void render_voice(Voice& v, const OscFrameInput& input, const TableSlotView slot
     declick(v, local, frames, buses);
     for (int32_t b = 0; b < buses; b += step) {
         int32_t* bus = g_render.bus[b] + start;
-        for (int32_t i = 0; i < frames; ++i) bus[i] = sat24(int64_t(bus[i]) + local[b][i]);
+        for (int32_t i = 0; i < frames; ++i) bus[i] = saturate32(int64_t(bus[i]) + local[b][i]);
     }
     *level_end = v.env1.level_q30;
 }
@@ -149,7 +147,7 @@ int32_t render_voices(const uint8_t* patch, int32_t n) {
     }
     if (input.dry != 0)
         for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)
-            for (int32_t i = 0; i < n; ++i) g_render.bus[b][i] = sat24(int64_t(g_render.bus[b][i]) + g_render.bus[b + DRY_L][i]);
+            for (int32_t i = 0; i < n; ++i) g_render.bus[b][i] = saturate32(int64_t(g_render.bus[b][i]) + g_render.bus[b + DRY_L][i]);
     return rendered;
 }
 

@@ -124,20 +124,6 @@ bool name_matches(const uint8_t* stored, const char* name) {
     return true;
 }
 
-// The oscillator's table follows its stored TABLE NAME: the highest loaded user table of that name.
-void find_table_by_name(int32_t osc) {
-    int32_t table_param = osc == 0 ? A_TABLE : B_TABLE;
-    const uint8_t* name = edit().image + record_desc(osc == 0 ? A_TABLE_NAME : B_TABLE_NAME).offset;
-    if (name[0] == 0) return;
-    int32_t found = 0;
-    for (int32_t t = FIRST_USER_TABLE; t < FIRST_OWN_TABLE; ++t)
-        if (user_table_loaded(t) && name_matches(name, user_table_name(t))) found = t;
-    ParamDesc d = record_desc(table_param);
-    if (field_get(d) == found) return;
-    field_put(d, found);
-    mark_changed(table_param);
-}
-
 struct TableRecords {
     bool table[2];
     bool name[2];
@@ -324,6 +310,20 @@ uint32_t layout_hash() {
     }
     hash_step(&h, FACTORY_TABLE_COUNT);
     return h;
+}
+
+bool find_table_by_name(int32_t osc) {
+    int32_t table_param = osc == 0 ? A_TABLE : B_TABLE;
+    const uint8_t* name = edit().image + record_desc(osc == 0 ? A_TABLE_NAME : B_TABLE_NAME).offset;
+    if (name[0] == 0) return false;
+    int32_t found = 0;
+    for (int32_t t = FIRST_USER_TABLE; t < FIRST_OWN_TABLE; ++t)
+        if (user_table_loaded(t) && name_matches(name, user_table_name(t))) found = t;
+    ParamDesc d = record_desc(table_param);
+    if (field_get(d) == found) return false;
+    field_put(d, found);
+    mark_changed(table_param);
+    return true;
 }
 
 void take_generation_as_published() { g_published_generation = edit().generation; }

@@ -28,6 +28,10 @@ int32_t fit_patch(int32_t max);
 
 uint32_t layout_hash();
 
+// Oscillator osc's table follows its stored TABLE NAME: the highest loaded user table of that
+// name, table 0 when none has it; nothing when the name is empty. Returns whether TABLE changed.
+bool find_table_by_name(int32_t osc);
+
 // The current patch generation counts as handed over (the engine's start).
 void take_generation_as_published();
 // Hands the edited patch to the synthesizer; a changed generation makes it a whole new sound.
