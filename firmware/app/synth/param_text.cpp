@@ -91,7 +91,7 @@ void chorus_rate(TextWriter& w, int32_t v) {
 }
 
 void lfo_rate(TextWriter& w, const Value& x) {
-    if (rate_synced(x.p)) return division(w, (int64_t(x.f < 65535 ? x.f : 65535) * 42 + 32767) / 65535);
+    if (rate_synced(x.p)) return division(w, rate_step(x.p));
     int64_t q = expand_q30(uint32_t(x.f));
     int64_t q2 = q * q >> 30;
     int64_t q4 = q2 * q2 >> 30;
@@ -99,7 +99,7 @@ void lfo_rate(TextWriter& w, const Value& x) {
 }
 
 void chaos_rate(TextWriter& w, const Value& x) {
-    if (rate_synced(x.p)) return division(w, (int64_t(x.f) * 42 + 32767) / 65535);
+    if (rate_synced(x.p)) return division(w, rate_step(x.p));
     int64_t f = x.f;
     int64_t a = (f * f) >> 8;
     int64_t c = ((((a * a) >> 16) * f * 1000) + (int64_t(1) << 31)) >> 32;
@@ -111,7 +111,7 @@ void chaos_rate(TextWriter& w, const Value& x) {
 void delay_time(TextWriter& w, const Value& x) {
     bool linked = patch_byte(param_desc_fixed(DELAY_LINK).offset) != 0;
     if (x.p == DELAY_TIME_R && linked) return (void)w.text("LINKED");
-    if (rate_synced(x.p)) return division(w, 35 - (int64_t(x.f) * 17 + 32767) / 65535);
+    if (rate_synced(x.p)) return division(w, 35 - rate_step(x.p));  // delay times run 1/64 t .. 1/2
     int64_t x2 = squared16(x.v);
     int64_t x4 = x2 * x2 >> 16;
     w.integer((x4 * 500 + 32768) >> 16).text(" ms");
@@ -321,7 +321,7 @@ void write_text(TextWriter& w, const Value& x) {
         case F_RAND_TUNE: w.short_decimal(random_square(v) * v / 65535).text(" ct"); return;
         case F_RAND_VOLUME: return random_volume(w, v);
         case F_MOD_RATE:
-            if (rate_synced(x.p)) return division(w, (int64_t(x.f) * 30 + 32767) / 65535);
+            if (rate_synced(x.p)) return division(w, rate_step(x.p));
             return chorus_rate(w, v);
         case F_PHASER_FREQ: return hz_or_khz(w, ((knob_exp(v, 164647927) * 2000) / 100 + 32768) >> 16);
         case F_EQ_FREQ: return hz_or_khz(w, ((knob_exp(v, 165410288) * 2153) / 100 + 32768) >> 16);

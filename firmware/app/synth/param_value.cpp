@@ -201,6 +201,11 @@ void sync_table_name(int32_t p) {
     mark_changed(name_param);
 }
 
+int32_t rate_step(int32_t p) {
+    ParamDesc d = param_desc_fixed(p);
+    return rate_step_of_field(d, field_get(d));
+}
+
 bool rate_synced(int32_t p) {
     if (!param_valid(p)) return false;
     ParamDesc d = param_desc_fixed(p);

@@ -17,6 +17,8 @@ int32_t global_plain(int32_t p);
 // Sets an oscillator's TABLE NAME from its TABLE (A_TABLE or B_TABLE): a user table's first five
 // characters, else empty; marks the name when it changed.
 void sync_table_name(int32_t table_param);
+// The tempo-division step a synced rate parameter's field stands for (0..divisions-1).
+int32_t rate_step(int32_t p);
 // Whether a rate parameter currently counts tempo divisions.
 bool rate_synced(int32_t p);
 
