@@ -37,6 +37,15 @@ uint32_t pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
     return g_rate[slot];
 }
 
+// Segments of the frames each oscillator reads, when built for the sub-block.
+CubicSegment g_segments[2][kLevelLength[1]];
+
+// Whether building a level's segments costs less than reading its samples reads times: a
+// segment costs about one plain read, or half a blended one.
+bool segments_pay(const TableRead& r, int32_t reads) {
+    return r.bits <= kLevelBits[1] && reads * (r.m_q15 ? 2 : 1) >= (1 << r.bits);
+}
+
 bool is_sync(int32_t mode) { return mode == WARP_SYNC || mode == WARP_SYNC_WIN || mode == WARP_SYNC_HALF_WIN; }
 
 // Everything one oscillator needs for one sub-block.
@@ -48,10 +57,13 @@ struct OscBlock {
     WarpSetup warp;
     bool active;  // heard: a table, a fade and some gain
     int32_t bus;  // OSC_FILTER_L or OSC_DRY_L
+    uint32_t sync_from_q16, sync_to_q16;  // sync ratio at the sub-block's start and end (sync modes)
 };
 
+// Sets b up for one sub-block. An oscillator that is not heard and that its partner cannot read
+// gets its rates only (its phases still advance) and reads as silence.
 void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in,
-             const TableSlotView& slot, int32_t note_pitch_q24, bool stereo) {
+             const TableSlotView& slot, int32_t note_pitch_q24, int32_t frames, bool stereo, bool partner_may_read) {
     b.count = clamp_i32(t.count, 1, UNISON_MAX);
     b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? OSC_DRY_L : OSC_FILTER_L;
 
@@ -94,15 +106,26 @@ void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& 
     // Level from the fastest rate (sync reads faster by its ratio), then the warp.
     const int32_t mode = t.warp;
     uint64_t effective = fastest;
-    uint32_t prev_ratio = v.warp.sync_ratio_q16[o];
+    const uint32_t prev_ratio = v.warp.sync_ratio_q16[o];
     if (is_sync(mode)) {
-        const uint32_t to = warp_sync_ratio_q16(in.amount[o]);
-        const uint32_t from = prev_ratio ? prev_ratio : to;
-        effective = (uint64_t(fastest) * (from > to ? from : to)) >> 16;
+        b.sync_to_q16 = warp_sync_ratio_q16(in.amount[o]);
+        b.sync_from_q16 = prev_ratio ? prev_ratio : b.sync_to_q16;
+        effective = (uint64_t(fastest) * (b.sync_from_q16 > b.sync_to_q16 ? b.sync_from_q16 : b.sync_to_q16)) >> 16;
+    }
+    if (!any && !partner_may_read) {
+        b.read.f0 = nullptr;
+        b.warp.mode = WARP_OFF;
+        b.warp.source = WSRC_NONE;
+        b.active = false;
+        return;
     }
     table_read_setup(b.read, slot, in.pos[o], effective);
     warp_setup(b.warp, mode, in.amount[o], prev_ratio, b.read);
     b.active = b.read.f0 && any;
+    if (b.read.f0 && segments_pay(b.read, b.count * frames)) {
+        table_read_segments(b.read, g_segments[o]);
+        b.read.segments = g_segments[o];
+    }
 }
 
 const int32_t kSilence[OSC_FRAMES] = {};
@@ -237,7 +260,9 @@ void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
     if (!g_ready) osc_init();
 
     OscBlock blocks[2];
-    for (int32_t o = 0; o < 2; ++o) prepare(blocks[o], o, v, tables[o], in, slots[o], note_pitch_q24, stereo);
+    for (int32_t o = 0; o < 2; ++o)
+        prepare(blocks[o], o, v, tables[o], in, slots[o], note_pitch_q24, frames, stereo,
+                warp_source(tables[1 - o].warp) == WSRC_PARTNER);
     OscBlock& a = blocks[0];
     OscBlock& b = blocks[1];
 
@@ -270,9 +295,9 @@ void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
         render_alone(b, v.phase[1], sub, noise, frames, stereo, out);
     }
     for (int32_t o = 0; o < 2; ++o) {
-        const WarpSetup& w = blocks[o].warp;
-        v.warp.sync_ratio_q16[o] =
-            is_sync(tables[o].warp) ? w.ratio_from_q16 + uint32_t((w.ratio_diff_q16 * frames) >> 4) : 0;
+        const OscBlock& ob = blocks[o];
+        const int32_t diff = int32_t(ob.sync_to_q16) - int32_t(ob.sync_from_q16);
+        v.warp.sync_ratio_q16[o] = is_sync(tables[o].warp) ? ob.sync_from_q16 + uint32_t((diff * frames) >> 4) : 0;
     }
 
     // Sub and noise into their buses (mono: both sides the same).

@@ -25,8 +25,9 @@ inline int32_t saturate32(int64_t v) { return v > 0x7fffffff ? 0x7fffffff : v < 
 // carries it), DC blocker and soft clip; Q24 out. Inline: it runs for every output sample.
 inline int32_t output_sample(DcBlocker& dc, int32_t sample, int64_t gain) {
     int32_t x = saturate32(int64_t(sample) * gain >> 28);
-    int64_t y_prev = dc.y_prev;
-    int64_t feedback = y_prev >= 0 ? (y_prev * DC_COEFFICIENT_Q30) >> 30 : -((-y_prev * DC_COEFFICIENT_Q30) >> 30);
+    // The feedback rounds towards zero: a negative product gets 2^30 - 1 added before the shift.
+    const int64_t product = int64_t(dc.y_prev) * DC_COEFFICIENT_Q30;
+    const int64_t feedback = (product + ((product >> 63) & 0x3fffffff)) >> 30;
     int32_t y = saturate32(int64_t(x) - dc.x_prev + feedback);
     dc.x_prev = x;
     dc.y_prev = y;

@@ -93,7 +93,7 @@ void render_voice(Voice& v, const OscFrameInput& input, const TableSlotView slot
 }
 
 // Steps 6 to 12 of the block: modulation, voices, the filter stage with its normalisation.
-int32_t render_voices(const uint8_t* patch, int32_t n) {
+void render_voices(const uint8_t* patch, int32_t n) {
     VoiceEngine& e = voice_engine();
     bool stereo = g_render.voices_stereo;
     for (int32_t b = 0; b < 4; ++b) fill_bytes(reinterpret_cast<uint8_t*>(g_render.bus[b]), 0, n * 4);
@@ -126,7 +126,7 @@ int32_t render_voices(const uint8_t* patch, int32_t n) {
         }
     }
     e.rendered = rendered;
-    if (rendered == 0) return 0;
+    if (rendered == 0) return;
     // The one shared filter sees the voice sum divided by the loudest envelope, so it works on a
     // steady signal, and multiplies the envelope back in afterwards; the sum is first limited to
     // eight times that envelope. The filter passes the signal through until it is built, so only
@@ -148,22 +148,27 @@ int32_t render_voices(const uint8_t* patch, int32_t n) {
     if (input.dry != 0)
         for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)
             for (int32_t i = 0; i < n; ++i) g_render.bus[b][i] = saturate32(int64_t(g_render.bus[b][i]) + g_render.bus[b + DRY_L][i]);
-    return rendered;
 }
 
 // The rack passes the signal through until effects are built; the output stage finishes it.
-void run_output(const uint8_t* patch, int32_t n, bool sound) {
-    bool stereo = g_render.voices_stereo;
-    int64_t gain = master_gain(g_render.master_volume_q30, patch_u16(patch, LEVEL));
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t left = sound ? g_render.bus[FILTER_L][i] : 0;
-        int32_t right = sound && stereo ? g_render.bus[FILTER_R][i] : left;
-        int32_t l = output_sample(g_render.output.dc[0], left, gain);
-        int32_t r = stereo ? output_sample(g_render.output.dc[1], right, gain) : l;
-        if (!stereo) g_render.output.dc[1] = g_render.output.dc[0];
-        g_render.block[2 * i] = l;
-        g_render.block[2 * i + 1] = r;
+void run_output(const uint8_t* patch, int32_t n) {
+    const bool stereo = g_render.voices_stereo;
+    const int64_t gain = master_gain(g_render.master_volume_q30, patch_u16(patch, LEVEL));
+    // The blockers' states live in locals through the loop: the block stores cannot touch them.
+    DcBlocker left = g_render.output.dc[0];
+    int32_t* out = g_render.block;
+    if (stereo) {
+        DcBlocker right = g_render.output.dc[1];
+        for (int32_t i = 0; i < n; ++i) {
+            out[2 * i] = output_sample(left, g_render.bus[FILTER_L][i], gain);
+            out[2 * i + 1] = output_sample(right, g_render.bus[FILTER_R][i], gain);
+        }
+        g_render.output.dc[1] = right;
+    } else {
+        for (int32_t i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = output_sample(left, g_render.bus[FILTER_L][i], gain);
+        g_render.output.dc[1] = left;
     }
+    g_render.output.dc[0] = left;
 }
 
 void fade_out_block(int32_t n) {
@@ -211,8 +216,8 @@ void render_block(int32_t n) {
     if (transport_take_relocation(g_render.transport)) e.streams.step_reset = true;
     if (!g_render.reset_pending) voices_take_queue(e, g_render.queue, patch);
     modulation_advance_block(patch, n, synth_tempo().rate_q33);
-    bool sound = render_voices(patch, n) > 0;
-    run_output(patch, n, sound);
+    render_voices(patch, n);
+    run_output(patch, n);
     if (noticed_reset) fade_out_block(n);
     transport_render_click(g_render.transport, g_render.block, n, g_render.master_volume_q30);
     voices_update_gated(e);

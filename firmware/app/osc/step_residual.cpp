@@ -7,14 +7,12 @@ constexpr int16_t kStepResidual[FRAME_BYTES] = {
 
 namespace {
 
-constexpr int32_t kBits[TABLE_LEVELS] = {8, 7, 6, 5, 5, 5};
-
 // Entry j of a level as the band-limited step: the residual plus the plain step, which is 0 at
 // the jump and 1/2 - j/n after it.
 constexpr int32_t step_sample(int32_t level, int32_t j) {
     const int32_t n = kLevelLength[level];
     j &= n - 1;
-    const int32_t plain = j == 0 ? 0 : 16384 - ((32768 * j) >> kBits[level]);
+    const int32_t plain = j == 0 ? 0 : 16384 - ((32768 * j) >> kLevelBits[level]);
     return kStepResidual[kLevelStart[level] + j] + plain;
 }
 
@@ -24,11 +22,7 @@ constexpr StepCubicTable build_cubics() {
         for (int32_t i = 0; i < kLevelLength[level]; ++i) {
             const int32_t tm1 = step_sample(level, i - 1), t0 = step_sample(level, i);
             const int32_t t1 = step_sample(level, i + 1), t2 = step_sample(level, i + 2);
-            StepCubic& c = t.e[kLevelStart[level] + i];
-            c.c0 = t0;
-            c.c1 = (t1 - tm1) >> 1;
-            c.c2 = (2 * tm1 - 5 * t0 + 4 * t1 - t2) >> 1;
-            c.c3 = (3 * (t0 - t1) + t2 - tm1) >> 1;
+            t.e[kLevelStart[level] + i] = catmull_rom(tm1, t0, t1, t2);
         }
     }
     return t;

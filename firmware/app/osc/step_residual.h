@@ -3,13 +3,8 @@
 
 #include <stdint.h>
 
+#include "osc/cubic_segment.h"
 #include "wavetable/table_slot.h"
-
-// One segment of a cubic read like a frame: y = c0 + u (c1 + u (c2 + u c3)) with a 12-bit u,
-// shifted right by 12 after each multiply. Q15 of a unit step.
-struct StepCubic {
-    int32_t c0, c1, c2, c3;
-};
 
 // Per level (entries from kLevelStart[level], kLevelLength[level] of them): the residual of a
 // unit step band-limited to the level's highest harmonic, i.e. band-limited step minus plain
@@ -20,19 +15,14 @@ extern const int16_t kStepResidual[FRAME_BYTES];
 // step itself, continuous across the cycle, so an edge costs one cubic per sample. Built from
 // kStepResidual at compile time (a constant table, nothing to initialise).
 struct StepCubicTable {
-    StepCubic e[FRAME_BYTES];
+    CubicSegment e[FRAME_BYTES];
 };
 extern const StepCubicTable kStepCubics;
-
-inline int32_t cubic_q12(int32_t c0, int32_t c1, int32_t c2, int32_t c3, int32_t u) {
-    return c0 + ((u * (c1 + ((u * (c2 + ((u * c3) >> 12))) >> 12))) >> 12);
-}
 
 // The band-limited unit step of level (0..5) at phase d after the jump (d = phase - position):
 // -1/2 just before the jump, +1/2 just after, falling linearly in between. Q15.
 inline int32_t step_q15(int32_t level, int32_t bits, uint32_t d) {
     const uint32_t i = d >> (32 - bits);
     const int32_t u = int32_t((d >> (20 - bits)) & 0xfff);
-    const StepCubic& c = kStepCubics.e[kLevelStart[level] + int32_t(i)];
-    return cubic_q12(c.c0, c.c1, c.c2, c.c3, u);
+    return segment_at(kStepCubics.e[kLevelStart[level] + int32_t(i)], u);
 }

@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr int32_t kBits[TABLE_LEVELS] = {8, 7, 6, 5, 5, 5};
-
 // Where frame f's edges start in the slot's edge words, and how many it has.
 int32_t frame_edges(const TableSlotView& s, int32_t f, const uint32_t** at) {
     if (!s.edges || !s.edge_counts) return 0;
@@ -58,6 +56,13 @@ void table_read_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_
     with_reader(r, [&](const auto& rd) { read_loop(rd, phase, rate, out, frames); });
 }
 
+void table_read_segments(const TableRead& r, CubicSegment* out) {
+    const int32_t n = 1 << r.bits;
+    int32_t taps[kLevelLength[0] + 3];  // taps -1 .. n + 1
+    for (int32_t i = -1; i < n + 2; ++i) taps[i + 1] = frame_tap(r, uint32_t(i));
+    for (int32_t i = 0; i < n; ++i) out[i] = catmull_rom(taps[i], taps[i + 1], taps[i + 2], taps[i + 3]);
+}
+
 int32_t table_level(uint64_t rate) {
     for (int32_t level = 0; level < TABLE_LEVELS - 1; ++level)
         if (uint64_t(kLevelHarmonics[level]) * rate <= (uint64_t{1} << 31)) return level;
@@ -78,8 +83,9 @@ void table_read_setup(TableRead& r, const TableSlotView& slot, int32_t pos, uint
     r.f0 = r.f1 = nullptr;
     r.m_q15 = 0;
     r.edges = 0;
+    r.segments = nullptr;
     r.level = table_level(rate);
-    r.bits = kBits[r.level];
+    r.bits = kLevelBits[r.level];
     r.scale_q12 = slot.scale_q12 < 0 ? 0 : slot.scale_q12 > 0x4000 ? 0x4000 : slot.scale_q12;
     if (!slot.data || slot.frames <= 0 || slot.frames > TABLE_MAX_FRAMES) return;
     int32_t f0 = 0, f1 = 0, m = 0;

@@ -17,6 +17,7 @@ struct TableRead {
     int32_t edges;            // 0..FRAME_MAX_EDGES
     uint32_t edge_at[FRAME_MAX_EDGES];    // positions, phase units
     int32_t edge_gain[FRAME_MAX_EDGES];   // heights, Q15 of full scale
+    const CubicSegment* segments;         // the frame's segments when built, else null
 };
 
 // The level whose highest harmonic stays at or below half the sample rate for an effective
@@ -33,24 +34,21 @@ void table_read_setup(TableRead& r, const TableSlotView& slot, int32_t pos, uint
 
 // Catmull-Rom through four taps (already x 256), 12-bit u.
 inline int32_t cr_taps(int32_t tm1, int32_t t0, int32_t t1, int32_t t2, int32_t u) {
-    const int32_t c1 = (t1 - tm1) >> 1;
-    const int32_t c2 = (2 * tm1 - 5 * t0 + 4 * t1 - t2) >> 1;
-    const int32_t c3 = (3 * (t0 - t1) + t2 - tm1) >> 1;
-    return cubic_q12(t0, c1, c2, c3, u);
+    return segment_at(catmull_rom(tm1, t0, t1, t2), u);
+}
+
+// Tap i of the frame (pair), wrapped to the level: a stored sample x 256, blended towards f1.
+inline int32_t frame_tap(const TableRead& r, uint32_t i) {
+    i &= (1u << r.bits) - 1;
+    const int32_t a = r.f0[i] * 256;
+    return r.m_q15 ? a + (((r.f1[i] - r.f0[i]) * r.m_q15) >> 7) : a;
 }
 
 // The frame (pair) at phase ph, before scale: Q15 where a stored 128 would be 1.0.
 inline int32_t frame_read(const TableRead& r, uint32_t ph) {
-    const uint32_t mask = (1u << r.bits) - 1;
     const uint32_t i = ph >> (32 - r.bits);
     const int32_t u = int32_t((ph >> (20 - r.bits)) & 0xfff);
-    const uint32_t im1 = (i - 1) & mask, i1 = (i + 1) & mask, i2 = (i + 2) & mask;
-    const int8_t* a = r.f0;
-    if (r.m_q15 == 0) return cr_taps(a[im1] * 256, a[i] * 256, a[i1] * 256, a[i2] * 256, u);
-    const int8_t* b = r.f1;
-    const int32_t m = r.m_q15;
-    return cr_taps(a[im1] * 256 + (((b[im1] - a[im1]) * m) >> 7), a[i] * 256 + (((b[i] - a[i]) * m) >> 7),
-                   a[i1] * 256 + (((b[i1] - a[i1]) * m) >> 7), a[i2] * 256 + (((b[i2] - a[i2]) * m) >> 7), u);
+    return cr_taps(frame_tap(r, i - 1), frame_tap(r, i), frame_tap(r, i + 1), frame_tap(r, i + 2), u);
 }
 
 // Edges at phase ph, Q15 of full scale.
@@ -67,9 +65,14 @@ inline int32_t table_read(const TableRead& r, uint32_t ph) {
     return ((frame_read(r, ph) * r.scale_q12) >> 12) + edges_read(r, ph);
 }
 
+// The Catmull-Rom segments of r's frame (pair) at its level, 1 << r.bits of them: reading them
+// gives frame_read's values for a fraction of the work per sample.
+void table_read_segments(const TableRead& r, CubicSegment* out);
+
 // Readers of a set-up table read for the block loops, each a copy of what it reads (so a loop
-// storing its samples cannot make it reload anything): FrameRead for a frame with no edges
-// (Blend: two frames), EdgeRead for every case. All give table_read's value.
+// storing its samples cannot make it reload anything). All give table_read's value.
+
+// A frame (Blend: a pair) without edges, from its stored samples.
 template <bool Blend>
 struct FrameRead {
     const int8_t* a;
@@ -94,16 +97,62 @@ struct FrameRead {
     }
 };
 
+// A frame (pair) without edges, from its segments (r.segments).
+struct SegmentRead {
+    const CubicSegment* seg;
+    int32_t scale, ush;
+    explicit SegmentRead(const TableRead& r) : seg(r.segments), scale(r.scale_q12), ush(20 - r.bits) {}
+    int32_t operator()(uint32_t ph) const {
+        const uint32_t q = ph >> ush;
+        return (segment_at(seg[q >> 12], int32_t(q & 0xfff)) * scale) >> 12;
+    }
+};
+
+// Any of those plus the frame's edges.
+template <class Frame>
 struct EdgeRead {
-    TableRead r;
-    explicit EdgeRead(const TableRead& x) : r(x) {}
+    Frame frame;
+    const CubicSegment* steps;  // the level's band-limited step
+    int32_t ush, edges;
+    uint32_t at[FRAME_MAX_EDGES];
+    int32_t gain[FRAME_MAX_EDGES];
+    explicit EdgeRead(const TableRead& r)
+        : frame(r), steps(kStepCubics.e + kLevelStart[r.level]), ush(20 - r.bits), edges(r.edges) {
+        for (int32_t e = 0; e < FRAME_MAX_EDGES; ++e) {
+            at[e] = e < r.edges ? r.edge_at[e] : 0;
+            gain[e] = e < r.edges ? r.edge_gain[e] : 0;
+        }
+    }
+    int32_t operator()(uint32_t ph) const {
+        int64_t s = 0;
+        for (int32_t e = 0; e < edges; ++e) {
+            const uint32_t q = (ph - at[e]) >> ush;
+            s += int64_t(gain[e]) * segment_at(steps[q >> 12], int32_t(q & 0xfff));
+        }
+        return frame(ph) + int32_t(s >> 15);
+    }
+};
+
+// Any set-up, read in place one sample at a time.
+struct PlainRead {
+    const TableRead& r;
     int32_t operator()(uint32_t ph) const { return table_read(r, ph); }
 };
 
-// Calls f with the reader that fits r: f(FrameRead<false>), f(FrameRead<true>) or f(EdgeRead).
+// An empty slot.
+struct SilentRead {
+    int32_t operator()(uint32_t) const { return 0; }
+};
+
+// Calls f with the reader that fits r.
 template <class F>
 inline void with_reader(const TableRead& r, F&& f) {
-    if (!r.f0 || r.edges) f(EdgeRead(r));
+    if (!r.f0) f(SilentRead{});
+    else if (r.edges) {
+        if (r.segments) f(EdgeRead<SegmentRead>(r));
+        else if (r.m_q15) f(EdgeRead<FrameRead<true>>(r));
+        else f(EdgeRead<FrameRead<false>>(r));
+    } else if (r.segments) f(SegmentRead(r));
     else if (r.m_q15) f(FrameRead<true>(r));
     else f(FrameRead<false>(r));
 }

@@ -265,7 +265,7 @@ void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_
 
 int32_t warp_sample(const WarpSetup& w, const TableRead& r, WarpVoice& v, int32_t n, int32_t src) {
     uint32_t inc = v.rate;
-    const int32_t y = warp_at(w.mode, w, EdgeRead(r), v.phase, inc, n, src);
+    const int32_t y = warp_at(w.mode, w, PlainRead{r}, v.phase, inc, n, src);
     v.phase += inc;
     return y;
 }

@@ -14,6 +14,7 @@ constexpr int32_t SCALE_UNITY_Q12 = 4096;
 // Samples per frame and highest harmonic of each level; a level's block starts at
 // level_start(L) x frames in the table's data.
 constexpr int32_t kLevelLength[TABLE_LEVELS] = {256, 128, 64, 32, 32, 32};
+constexpr int32_t kLevelBits[TABLE_LEVELS] = {8, 7, 6, 5, 5, 5};  // log2 of the lengths
 constexpr int32_t kLevelHarmonics[TABLE_LEVELS] = {127, 63, 31, 15, 8, 4};
 constexpr int32_t kLevelStart[TABLE_LEVELS] = {0, 256, 384, 448, 480, 512};
 
