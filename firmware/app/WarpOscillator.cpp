@@ -4,6 +4,7 @@
 #include "bytes.h"
 #include "fixed.h"
 #include "osc/osc_fields.h"
+#include "osc/segment_cache.h"
 #include "osc/table_read.h"
 #include "osc/warp.h"
 
@@ -35,15 +36,6 @@ uint32_t pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
         g_rate[slot] = 2 * exp2_q24(key + 31 * Q24_ONE, 0);
     }
     return g_rate[slot];
-}
-
-// Segments of the frames each oscillator reads, when built for the sub-block.
-CubicSegment g_segments[2][kLevelLength[1]];
-
-// Whether building a level's segments costs less than reading its samples reads times: a
-// segment costs about one plain read, or half a blended one.
-bool segments_pay(const TableRead& r, int32_t reads) {
-    return r.bits <= kLevelBits[1] && reads * (r.m_q15 ? 2 : 1) >= (1 << r.bits);
 }
 
 bool is_sync(int32_t mode) { return mode == WARP_SYNC || mode == WARP_SYNC_WIN || mode == WARP_SYNC_HALF_WIN; }
@@ -122,10 +114,7 @@ void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& 
     table_read_setup(b.read, slot, in.pos[o], effective);
     warp_setup(b.warp, mode, in.amount[o], prev_ratio, b.read);
     b.active = b.read.f0 && any;
-    if (b.read.f0 && segments_pay(b.read, b.count * frames)) {
-        table_read_segments(b.read, g_segments[o]);
-        b.read.segments = g_segments[o];
-    }
+    b.read.segments = segment_cache_find(o, b.read, slot.generation, b.count * frames);
 }
 
 const int32_t kSilence[OSC_FRAMES] = {};

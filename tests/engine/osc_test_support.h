@@ -118,9 +118,12 @@ struct Table {
         edges.insert(edges.begin() + at, position << 16 | (uint32_t(height) & 0xffff));
         ++counts[size_t(fr)];
     }
+    // A view of the table as it stands now: each view has a generation of its own, so what the
+    // oscillators keep from an earlier view's samples is never taken for this one's.
     TableSlotView view() const {
+        static uint32_t generation = 0x80000000u;
         return TableSlotView{data.data(), frames, 0, scale, edges.empty() ? nullptr : edges.data(),
-                             edges.empty() ? nullptr : counts.data()};
+                             edges.empty() ? nullptr : counts.data(), ++generation};
     }
 };
 
@@ -132,7 +135,7 @@ inline Spectrum saw(double amp = 1.0) {
     return s;
 }
 
-inline TableSlotView empty_slot() { return TableSlotView{nullptr, 0, -1, 4096, nullptr, nullptr}; }
+inline TableSlotView empty_slot() { return TableSlotView{nullptr, 0, -1, 4096, nullptr, nullptr, 0}; }
 
 // One voice rendered through osc_render from the patch alone.
 struct Voice {

@@ -43,53 +43,97 @@ void advance_table_fades(const uint8_t* patch) {
     }
 }
 
-// The voice's ENV1 level times its gain for each frame of the sub-block (Q30).
-void envelope_gains(Voice& v, int32_t frames, int32_t gains[SUB_BLOCK_FRAMES]) {
+// The voice's ENV1 level times its gain for each frame of the sub-block (Q30). Returns whether
+// it holds one value for the whole sub-block.
+bool envelope_gains(Voice& v, int32_t frames, int32_t gains[SUB_BLOCK_FRAMES]) {
     if (env_constant_for(v.env1) >= uint32_t(frames)) {
-        int32_t g = int32_t(int64_t(v.env1.level_q30) * v.gain_q30 >> 30);
+        gains[0] = int32_t(int64_t(v.env1.level_q30) * v.gain_q30 >> 30);
         env_skip(v.env1, uint32_t(frames));
-        for (int32_t i = 0; i < frames; ++i) gains[i] = g;
-        return;
+        return true;
     }
     for (int32_t i = 0; i < frames; ++i) gains[i] = int32_t(int64_t(env_step(v.env1)) * v.gain_q30 >> 30);
+    return false;
 }
 
+int32_t apply_gain(int32_t x, int32_t gain_q30) { return int32_t(int64_t(x) * gain_q30 >> 30); }
+
 // A restarted voice eases from its last output to its new one over DECLICK_SAMPLES.
-void declick(Voice& v, int32_t out[4][SUB_BLOCK_FRAMES], int32_t frames, int32_t buses) {
+void declick(Voice& v, int32_t out[4][SUB_BLOCK_FRAMES], int32_t frames, int32_t buses, int32_t step) {
     if (v.restarted) {
         v.restarted = false;
         v.declick_count = DECLICK_SAMPLES;
-        for (int32_t b = 0; b < buses; ++b) v.declick_offset[b] = (v.declick_last[b] - out[b][0]) >> 8;
+        for (int32_t b = 0; b < buses; b += step) v.declick_offset[b] = (v.declick_last[b] - out[b][0]) >> 8;
     }
-    if (v.declick_count > 0) {
-        for (int32_t b = 0; b < buses; ++b)
-            for (int32_t i = 0; i < frames && v.declick_count - i > 0; ++i) out[b][i] += (v.declick_count - i) * v.declick_offset[b];
-        v.declick_count = v.declick_count > frames ? v.declick_count - frames : 0;
-    }
-    for (int32_t b = 0; b < buses; ++b) v.declick_last[b] = out[b][frames - 1];
+    for (int32_t b = 0; b < buses; b += step)
+        for (int32_t i = 0; i < frames && v.declick_count - i > 0; ++i) out[b][i] += (v.declick_count - i) * v.declick_offset[b];
+    v.declick_count = v.declick_count > frames ? v.declick_count - frames : 0;
 }
 
 // Adds one voice's sub-block into the buses; returns its ENV1 level at the start and end.
 void render_voice(Voice& v, const OscFrameInput& input, const TableSlotView slots[2], int32_t start,
                   int32_t frames, bool stereo, int32_t* level_start, int32_t* level_end) {
     VoiceEngine& e = voice_engine();
-    int32_t local[4][SUB_BLOCK_FRAMES] = {};
+    // Only the buses the oscillators can write: the right ones when stereo, the dry ones when
+    // some source bypasses the filter.
+    const int32_t buses = input.dry != 0 ? 4 : 2;
+    const int32_t step = stereo ? 1 : 2;
+    int32_t local[4][SUB_BLOCK_FRAMES];
+    for (int32_t b = 0; b < buses; b += step) fill_bytes(reinterpret_cast<uint8_t*>(local[b]), 0, int32_t(sizeof local[b]));
     osc_render(v.osc, e.unison, input, slots, v.pitch_q24, frames, stereo, local);
     *level_start = v.env1.level_q30;
     int32_t gains[SUB_BLOCK_FRAMES];
-    envelope_gains(v, frames, gains);
-    // Only the buses the oscillators can have written: the right ones when stereo, the dry ones
-    // when some source bypasses the filter.
-    const int32_t buses = input.dry != 0 ? 4 : 2;
-    const int32_t step = stereo ? 1 : 2;
-    for (int32_t b = 0; b < buses; b += step)
-        for (int32_t i = 0; i < frames; ++i) local[b][i] = int32_t(int64_t(local[b][i]) * gains[i] >> 30);
-    declick(v, local, frames, buses);
-    for (int32_t b = 0; b < buses; b += step) {
-        int32_t* bus = g_render.bus[b] + start;
-        for (int32_t i = 0; i < frames; ++i) bus[i] = saturate32(int64_t(bus[i]) + local[b][i]);
+    const bool steady = envelope_gains(v, frames, gains);
+    if (v.restarted || v.declick_count > 0) {
+        for (int32_t b = 0; b < buses; b += step)
+            for (int32_t i = 0; i < frames; ++i) local[b][i] = apply_gain(local[b][i], gains[steady ? 0 : i]);
+        declick(v, local, frames, buses, step);
+        for (int32_t b = 0; b < buses; b += step) {
+            int32_t* bus = g_render.bus[b] + start;
+            for (int32_t i = 0; i < frames; ++i) bus[i] = saturate32(int64_t(bus[i]) + local[b][i]);
+            v.declick_last[b] = v.declick_last[b + step - 1] = local[b][frames - 1];  // mono: right as left
+        }
+    } else {
+        for (int32_t b = 0; b < buses; b += step) {
+            int32_t* bus = g_render.bus[b] + start;
+            int32_t x = 0;
+            if (steady) {
+                for (int32_t i = 0; i < frames; ++i) {
+                    x = apply_gain(local[b][i], gains[0]);
+                    bus[i] = saturate32(int64_t(bus[i]) + x);
+                }
+            } else {
+                for (int32_t i = 0; i < frames; ++i) {
+                    x = apply_gain(local[b][i], gains[i]);
+                    bus[i] = saturate32(int64_t(bus[i]) + x);
+                }
+            }
+            v.declick_last[b] = v.declick_last[b + step - 1] = x;
+        }
     }
     *level_end = v.env1.level_q30;
+}
+
+// The one shared filter sees the voice sum divided by the loudest envelope, so it works on a
+// steady signal, and multiplies the envelope back in afterwards; the sum is first limited to
+// eight times that envelope, which moves linearly across the sub-block from the loudest level at
+// its start to the loudest at its end. The filter passes the signal through until it is built,
+// so only the limit acts for now.
+void limit_to_envelope(int32_t* bus, int32_t frames, int32_t peak_start, int32_t peak_end) {
+    // The limit's smallest value is at one end; a sub-block below it needs no per-sample limit.
+    const int32_t lowest = peak_start < peak_end ? peak_start : peak_end;
+    const int32_t floor_limit = (lowest < kNormaliseFloor ? kNormaliseFloor : lowest) >> 3;
+    int32_t loudest = 0;
+    for (int32_t i = 0; i < frames; ++i) {
+        const int32_t a = bus[i] < 0 ? -bus[i] : bus[i];
+        loudest = a > loudest ? a : loudest;
+    }
+    if (loudest <= floor_limit) return;
+    for (int32_t i = 0; i < frames; ++i) {
+        const int64_t rise = (int64_t(peak_end) - peak_start) * i;
+        const int64_t g = peak_start + (frames == 1 ? 0 : rise / (frames - 1));
+        const int32_t limit = int32_t((g < kNormaliseFloor ? kNormaliseFloor : g) >> 3);
+        bus[i] = clamp_i32(bus[i], -limit, limit);
+    }
 }
 
 // Steps 6 to 12 of the block: modulation, voices, the filter stage with its normalisation.
@@ -99,9 +143,11 @@ void render_voices(const uint8_t* patch, int32_t n) {
     for (int32_t b = 0; b < 4; ++b) fill_bytes(reinterpret_cast<uint8_t*>(g_render.bus[b]), 0, n * 4);
     int32_t peak_start[BLOCK_FRAMES / SUB_BLOCK_FRAMES] = {};
     int32_t peak_end[BLOCK_FRAMES / SUB_BLOCK_FRAMES] = {};
-    bool voice_on[VOICE_COUNT];
-    for (int32_t i = 0; i < VOICE_COUNT; ++i) voice_on[i] = voice_sounding(e.voices[i]) || e.voices[i].gate;
-    int32_t rendered = 0;
+    int32_t playing[VOICE_COUNT];  // the voices to render, in voice order
+    int32_t count = 0;
+    for (int32_t i = 0; i < VOICE_COUNT; ++i)
+        if (voice_sounding(e.voices[i]) || e.voices[i].gate) playing[count++] = i;
+    e.rendered = count;
     OscFrameInput input;
     osc_frame_input_from_patch(input, patch);
     const TableSlotView slots[2] = {table_slot(0), table_slot(1)};
@@ -114,36 +160,22 @@ void render_voices(const uint8_t* patch, int32_t n) {
         voices_advance_glides(e, frames);
         input.fade_q15[0] = g_render.fade[0];
         input.fade_q15[1] = g_render.fade[1];
-        for (int32_t i = 0; i < VOICE_COUNT; ++i) {
-            Voice& v = e.voices[i];
-            if (!voice_on[i]) continue;
+        int32_t still = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            Voice& v = e.voices[playing[k]];
             int32_t a = 0, z = 0;
             render_voice(v, input, slots, start, frames, stereo, &a, &z);
             if (a > peak_start[sb]) peak_start[sb] = a;
             if (z > peak_end[sb]) peak_end[sb] = z;
-            voice_on[i] = voice_sounding(v) || v.gate;
-            if (start == 0) ++rendered;
+            if (voice_sounding(v) || v.gate) playing[still++] = playing[k];
         }
+        count = still;
     }
-    e.rendered = rendered;
-    if (rendered == 0) return;
-    // The one shared filter sees the voice sum divided by the loudest envelope, so it works on a
-    // steady signal, and multiplies the envelope back in afterwards; the sum is first limited to
-    // eight times that envelope. The filter passes the signal through until it is built, so only
-    // the limit acts for now.
+    if (e.rendered == 0) return;
     for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK_FRAMES, ++sb) {
         int32_t frames = n - start < SUB_BLOCK_FRAMES ? n - start : SUB_BLOCK_FRAMES;
-        int32_t limit[SUB_BLOCK_FRAMES];
-        for (int32_t i = 0; i < frames; ++i) {
-            int64_t rise = (int64_t(peak_end[sb]) - peak_start[sb]) * i;
-            int64_t g = peak_start[sb] + (frames == SUB_BLOCK_FRAMES ? rise / (SUB_BLOCK_FRAMES - 1)
-                                          : frames == 1 ? 0 : rise / (frames - 1));
-            limit[i] = int32_t((g < kNormaliseFloor ? kNormaliseFloor : g) >> 3);
-        }
-        for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b) {
-            int32_t* bus = g_render.bus[b] + start;
-            for (int32_t i = 0; i < frames; ++i) bus[i] = clamp_i32(bus[i], -limit[i], limit[i]);
-        }
+        for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)
+            limit_to_envelope(g_render.bus[b] + start, frames, peak_start[sb], peak_end[sb]);
     }
     if (input.dry != 0)
         for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)

@@ -52,7 +52,7 @@ void warp_spectrum(const AdditivePlan& plan, int32_t position, Spectrum* s) {
     build_frame(*s, ADDITIVE_GAIN_Q22, frame, 1, 0);
     static const uint8_t kNoEdgeCount[1] = {0};
     static const uint32_t kNoEdge[1] = {0};
-    const TableSlotView one = {frame, 1, -1, SCALE_UNITY_Q12, kNoEdge, kNoEdgeCount};
+    const TableSlotView one = {frame, 1, -1, SCALE_UNITY_Q12, kNoEdge, kNoEdgeCount, 0};  // read once, kept nowhere
     g_warp_render(one, 0, plan.warp, position, warped);
     analyse_cycle_q15(warped, s);
 }

@@ -31,6 +31,7 @@ struct TableSlotView {
     const uint32_t* edges;       // edge words of all frames, frame by frame
     const uint8_t* edge_counts;  // edges of each frame (0..FRAME_MAX_EDGES); edges of frame f
                                  // start at the sum of the counts before f
+    uint32_t generation;         // changes whenever the samples behind data may have changed
 };
 
 // Frame f of level L in a table of `frames` frames.

@@ -38,6 +38,10 @@ struct Slot {
 };
 
 Slot g_slots[TABLE_SLOTS];
+uint32_t g_generation = 0;  // the last generation given to a slot; never reused
+
+// Called before a slot's samples change: what was read from them before is stale.
+void touch(Slot& s) { s.view.generation = ++g_generation; }
 const uint8_t kNoEdgeCounts[TABLE_MAX_FRAMES] = {};
 const uint32_t kNoEdges[1] = {};
 
@@ -104,6 +108,7 @@ void build_additive_frame(Slot& s) {
 // Takes the oscillator's harmonics as the slot's new recipe. The frames already there stay playable
 // while they are rebuilt when the table and the frame count are unchanged.
 void take_harmonics(Slot& s, int32_t osc, int32_t t) {
+    touch(s);
     copy_bytes(s.harm, patch_harmonics(osc), HARM_BLOCK_BYTES);
     additive_plan(s.harm, &s.plan);
     const bool in_place = s.view.table == t && s.view.frames == s.plan.frames;
@@ -122,6 +127,7 @@ bool user_source_changed(const Slot& s) { return user_bank_generation(s.bank) !=
 
 // One unit of the running build: a frame, or a piece of a copy.
 void continue_build(Slot& s, int32_t t) {
+    touch(s);
     switch (s.build) {
         case kCopy: {
             const int32_t total = s.frames * FRAME_BYTES;
@@ -153,6 +159,7 @@ void continue_build(Slot& s, int32_t t) {
 
 // Starts loading t into the slot and does its first unit of work.
 void start(Slot& s, int32_t osc, int32_t t) {
+    touch(s);
     s.target = t;
     s.failed = false;
     s.loaded = 0;
@@ -247,7 +254,7 @@ bool table_store_poll() {
 }
 
 const TableSlotView& table_slot(int32_t osc) {
-    static const TableSlotView kNone = {nullptr, 0, -1, SCALE_UNITY_Q12, kNoEdges, kNoEdgeCounts};
+    static const TableSlotView kNone = {nullptr, 0, -1, SCALE_UNITY_Q12, kNoEdges, kNoEdgeCounts, 0};
     if (uint32_t(osc) >= uint32_t(TABLE_SLOTS)) return kNone;
     Slot& s = g_slots[osc];
     if (s.view.edge_counts == nullptr) empty_view(s);  // first use without a reset
