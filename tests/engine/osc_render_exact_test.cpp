@@ -209,6 +209,7 @@ struct Case {
     std::function<void(Voice&)> setup;
     std::function<void(OscFrameInput&, int block)> edit;  // per sub-block modulation, may be empty
     bool stereo = true;
+    std::function<void(Voice&, int block)> retable = nullptr;  // per sub-block slot change, may be empty
 };
 
 // Renders the case through osc_render and the reference side by side, sub-block by sub-block
@@ -227,6 +228,7 @@ void check(const Case& c, double note, int blocks) {
         const int frames = k % 5 == 4 ? 1 + k % 16 : 16;
         OscFrameInput in = v.input;
         if (c.edit) c.edit(in, k);
+        if (c.retable) c.retable(v, k);
         int32_t got[4][OSC_FRAMES] = {}, want[4][OSC_FRAMES] = {};
         for (int b = 0; b < 4; ++b)
             for (int n = 0; n < OSC_FRAMES; ++n) got[b][n] = want[b][n] = 7 * b + n;  // the render adds
@@ -331,6 +333,24 @@ std::vector<Case> cases() {
                       v.patch.u16(SUB_LEVEL, 30000);
                   }, nullptr});
     return cs;
+}
+
+// Held notes keep what they read of a frame until its samples change: samples rewritten in
+// place under a held note, unison 1 and 8, one frame and a blended pair.
+TEST(OscRenderExact, SamplesRewrittenUnderAHeldNoteAreHeardAtOnce) {
+    for (int unison : {1, 8})
+        for (int pos : {0, 0x5123}) {
+            Table table = two_frames();
+            Case c{"rewritten samples", [&](Voice& v) {
+                       v.patch.s8(A_UNISON, unison);
+                       v.patch.u16(A_POS, pos);
+                   }, nullptr, true, [&](Voice& v, int k) {
+                       if (k == 9)
+                           for (int8_t& x : table.data) x = int8_t(-x / 2);
+                       if (k == 0 || k == 9) v.slots[0] = table.view();
+                   }};
+            check(c, 60.0, 20);
+        }
 }
 
 TEST(OscRenderExact, RepresentativeConfigurationsMatchTheReference) {

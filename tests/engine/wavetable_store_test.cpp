@@ -72,6 +72,28 @@ TEST_F(WavetableStore, BuiltTablesTakeOneFramePerPoll) {
     }
 }
 
+// What the oscillators keep of a slot's frames lives as long as its generation: every poll that
+// writes samples gives a new one, and idle polls keep it.
+TEST_F(WavetableStore, SlotGenerationChangesExactlyWhenSamplesAreWritten) {
+    name_table(0, 2);
+    poll_until_settled(kBuiltPollLimit);
+    const uint32_t settled = table_slot(0).generation;
+    for (int i = 0; i < 5; ++i) sp_poll();
+    EXPECT_EQ(table_slot(0).generation, settled) << "idle polls";
+    name_table(0, 30);  // built in place, one frame per poll
+    uint32_t last = settled;
+    for (int i = 0; i < 64; ++i) {
+        sp_poll();
+        EXPECT_NE(table_slot(0).generation, last) << "poll " << i;
+        last = table_slot(0).generation;
+    }
+    sp_poll();
+    EXPECT_EQ(table_slot(0).generation, last) << "built";
+    name_table(0, 2);
+    sp_poll();
+    EXPECT_NE(table_slot(0).generation, last) << "another table";
+}
+
 TEST_F(WavetableStore, TheTwoSlotsLoadIndependently) {
     name_table(0, 2);
     name_table(1, 60);
