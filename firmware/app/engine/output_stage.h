@@ -22,16 +22,19 @@ constexpr int32_t CLIP_KNEE_Q24 = 0xc00000;         // 0.75
 inline int32_t saturate32(int64_t v) { return v > 0x7fffffff ? 0x7fffffff : v < -0x7fffffff ? -0x7fffffff : int32_t(v); }
 
 // One side's sample of the rack's output (Q24) through gain (master gain as the rack block
-// carries it), DC blocker and soft clip; Q24 out. Inline: it runs for every output sample.
+// carries it), DC blocker and soft clip; Q24 out. Inline: it runs for every output sample. The
+// blocker's feedback is a chain from sample to sample, so the rare cases (saturation, the clip)
+// are branches off that chain.
 inline int32_t output_sample(DcBlocker& dc, int32_t sample, int64_t gain) {
-    int32_t x = saturate32(int64_t(sample) * gain >> 28);
+    const int32_t x = saturate32(int64_t(sample) * gain >> 28);
     // The feedback rounds towards zero: a negative product gets 2^30 - 1 added before the shift.
     const int64_t product = int64_t(dc.y_prev) * DC_COEFFICIENT_Q30;
-    const int64_t feedback = (product + ((product >> 63) & 0x3fffffff)) >> 30;
-    int32_t y = saturate32(int64_t(x) - dc.x_prev + feedback);
+    const int64_t feedback = (product + ((dc.y_prev >> 31) & 0x3fffffff)) >> 30;
+    const int64_t sum = int64_t(x) - dc.x_prev + feedback;
+    const int32_t y = __builtin_expect(uint64_t(sum + 0x7fffffff) <= 0xfffffffeu, 1) ? int32_t(sum) : saturate32(sum);
     dc.x_prev = x;
     dc.y_prev = y;
-    return y > CLIP_KNEE_Q24 || y < -CLIP_KNEE_Q24 ? soft_clip_q24(y) : y;
+    return __builtin_expect(uint32_t(y + CLIP_KNEE_Q24) <= uint32_t(2 * CLIP_KNEE_Q24), 1) ? y : soft_clip_q24(y);
 }
 // Master gain from the master volume (Q30) and the LEVEL knob.
 int64_t master_gain(int32_t volume_q30, uint32_t level_knob);

@@ -169,7 +169,8 @@ uint32_t warp_sync_ratio_q16(int32_t amount) {
 }
 
 void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_q16, const TableRead& r) {
-    w = WarpSetup{};
+    // Each mode sets the fields it reads; the rest keep whatever they held (the set-up runs for
+    // every oscillator of every voice in every sub-block, so nothing is cleared in bulk).
     const int32_t a = clamp_i32(amount, 0, 65535) >> 1;
     w.a_q15 = a;
     w.mode = mode > 0 && mode < WARP_MODE_COUNT ? mode : WARP_OFF;
@@ -205,7 +206,8 @@ void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_
         break;
     case WARP_FLIP:
         if (a == 0) { w.mode = WARP_OFF; break; }
-        if (a == 16384) { w.flip_all = true; break; }
+        w.flip_all = a == 16384;
+        if (w.flip_all) break;
         if (a < 16384) {
             w.flip_from = 0;
             w.flip_len = uint32_t(a) << 18;
@@ -220,6 +222,7 @@ void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_
         if (a == 0) { w.mode = WARP_OFF; break; }
         w.steps_shift = w.mode == WARP_REMAP_8SQR ? 28 : w.mode == WARP_REMAP_16SQR ? 27 : 31;
         const int32_t n = 1 << (32 - w.steps_shift);
+        w.step_jump[0] = 0;  // the cycle's start is no step boundary
         for (int32_t k = 1; k < n; ++k) {
             const uint32_t at = uint32_t(k) << w.steps_shift;
             w.step_jump[k] = table_read(r, remap(at, k & 1, a)) - table_read(r, remap(at, !(k & 1), a));
@@ -273,14 +276,14 @@ int32_t warp_sample(const WarpSetup& w, const TableRead& r, WarpVoice& v, int32_
 namespace {
 
 template <int32_t Mode, class R>
-void warp_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* out, int32_t frames) {
-    const R local = rd;  // copies: the stores below cannot reach them
-    const WarpSetup lw = w;
+void warp_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* __restrict out,
+               int32_t frames) {
+    const R local = rd;  // a copy, and out restricted: the stores below cannot reach what is read
     uint32_t ph = v.phase;
     const uint32_t rate = v.rate;
     for (int32_t n = 0; n < frames; ++n) {
         uint32_t inc = rate;
-        out[n] = warp_at(Mode, lw, local, ph, inc, n, src[n]);
+        out[n] = warp_at(Mode, w, local, ph, inc, n, src[n]);
         ph += inc;
     }
     v.phase = ph;
