@@ -151,6 +151,11 @@ void render_alone(OscBlock& b, uint32_t* phase, const int32_t* sub, const int32_
     const int32_t* src = own_source(b, sub, noise);
     int32_t* left = out[b.bus];
     int32_t* right = stereo ? out[b.bus + 1] : nullptr;
+    if (b.warp.mode == WARP_OFF) {
+        for (int32_t i = 0; i < b.count; ++i)
+            table_read_mix_block(b.read, &phase[i], b.rate[i], b.gain_l[i], b.gain_r[i], left, right, frames);
+        return;
+    }
     int32_t s[OSC_FRAMES];
     for (int32_t i = 0; i < b.count; ++i) {
         voice_block(b, &phase[i], b.rate[i], src, s, frames);

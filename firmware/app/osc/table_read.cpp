@@ -45,7 +45,33 @@ void read_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_
     *phase = ph;
 }
 
+template <bool Stereo, class R>
+void read_mix_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr, int32_t* __restrict left,
+                   int32_t* __restrict right, int32_t frames) {
+    const R local = rd;
+    uint32_t ph = *phase;
+    for (int32_t n = 0; n < frames; ++n) {
+        const int64_t y = local(ph);
+        left[n] += int32_t((y * gl) >> 6);
+        if (Stereo) right[n] += int32_t((y * gr) >> 6);
+        ph += rate;
+    }
+    *phase = ph;
+}
+
 }  // namespace
+
+void table_read_mix_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_t gain_l, int32_t gain_r,
+                          int32_t* left, int32_t* right, int32_t frames) {
+    if (!r.f0) {
+        *phase += rate * uint32_t(frames);
+        return;
+    }
+    with_reader(r, [&](const auto& rd) {
+        if (right) read_mix_loop<true>(rd, phase, rate, gain_l, gain_r, left, right, frames);
+        else read_mix_loop<false>(rd, phase, rate, gain_l, gain_r, left, right, frames);
+    });
+}
 
 void table_read_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
     if (!r.f0) {

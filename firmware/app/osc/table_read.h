@@ -160,3 +160,8 @@ inline void with_reader(const TableRead& r, F&& f) {
 // The unwarped reads of one unison voice over a sub-block (the fast path: one loop per case of
 // blend and edges, no branching per sample); advances *phase by rate per sample.
 void table_read_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames);
+
+// table_read_block's samples (Q15) times the gains (Q15) added straight into the bus pair as Q24;
+// right null: the left side only.
+void table_read_mix_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_t gain_l, int32_t gain_r,
+                          int32_t* left, int32_t* right, int32_t frames);

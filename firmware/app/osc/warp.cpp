@@ -154,15 +154,6 @@ __attribute__((always_inline)) inline int32_t warp_at(int32_t mode, const WarpSe
 
 }  // namespace
 
-int32_t warp_source(int32_t mode) {
-    switch (mode) {
-    case WARP_PD: case WARP_AM_PARTNER: case WARP_RM_PARTNER: case WARP_FM_PARTNER: return WSRC_PARTNER;
-    case WARP_FM_SUB: case WARP_AM_SUB: case WARP_RM_SUB: return WSRC_SUB;
-    case WARP_FM_NOISE: case WARP_AM_NOISE: case WARP_RM_NOISE: return WSRC_NOISE;
-    default: return WSRC_NONE;
-    }
-}
-
 uint32_t warp_sync_ratio_q16(int32_t amount) {
     const int32_t a = clamp_i32(amount, 0, 65535) >> 1;
     return 65536 + 15 * (pow_q30(a, 3) >> 14);

@@ -18,8 +18,15 @@ enum WarpMode : int32_t {
 // What a warp takes as its per-sample source.
 enum WarpSource : int32_t { WSRC_NONE, WSRC_PARTNER, WSRC_SUB, WSRC_NOISE };
 
+// The source each mode reads, in mode order.
+constexpr uint8_t kWarpSources[WARP_MODE_COUNT] = {
+    WSRC_NONE, WSRC_NONE, WSRC_NONE, WSRC_NONE, WSRC_NONE, WSRC_NONE, WSRC_NONE,           // OFF .. PWM
+    WSRC_NONE, WSRC_NONE, WSRC_NONE, WSRC_NONE, WSRC_NONE, WSRC_NONE, WSRC_NONE,           // ASYM .. REMAP 16
+    WSRC_NONE, WSRC_NONE, WSRC_NONE, WSRC_PARTNER, WSRC_NOISE, WSRC_SUB, WSRC_PARTNER,     // FLAT .. AM PARTNER
+    WSRC_NOISE, WSRC_SUB, WSRC_PARTNER, WSRC_NOISE, WSRC_SUB, WSRC_NONE, WSRC_PARTNER};    // AM NOISE .. FM PARTNER
+
 // The source mode reads; out-of-range modes read none.
-int32_t warp_source(int32_t mode);
+inline int32_t warp_source(int32_t mode) { return uint32_t(mode) < uint32_t(WARP_MODE_COUNT) ? int32_t(kWarpSources[mode]) : int32_t(WSRC_NONE); }
 
 // Sync ratio for a warp amount knob (0..65535): 1 + 15 a^3, Q16 (65536..~2^20).
 uint32_t warp_sync_ratio_q16(int32_t amount);
