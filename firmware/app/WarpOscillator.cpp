@@ -125,10 +125,12 @@ const int32_t* own_source(const OscBlock& b, const int32_t* sub, const int32_t* 
 }
 
 // Adds one unison voice's samples (Q15) times its gains (Q15) to the bus pair, as Q24.
-void mix(const int32_t* s, int32_t gl, int32_t gr, int32_t* left, int32_t* right, int32_t frames) {
-    for (int32_t n = 0; n < frames; ++n) left[n] += int32_t((int64_t(s[n]) * gl) >> 6);
+void mix(const int32_t* s, int32_t gl, int32_t gr, int32_t* __restrict left, int32_t* __restrict right,
+         int32_t frames) {
+    const GainQ24 l(gl), r(gr);
+    for (int32_t n = 0; n < frames; ++n) left[n] += l(s[n]);
     if (right)
-        for (int32_t n = 0; n < frames; ++n) right[n] += int32_t((int64_t(s[n]) * gr) >> 6);
+        for (int32_t n = 0; n < frames; ++n) right[n] += r(s[n]);
 }
 
 // One unison voice of b over the sub-block into s, advancing its phase.
@@ -174,7 +176,9 @@ void render_crossed(OscBlock& a, OscBlock& b, OscVoiceState& v, const int32_t* s
     const int32_t* b_src = own_source(b, sub, noise);
     for (int32_t i = 0; i < pairs; ++i) {
         const bool has_a = i < a.count, has_b = i < b.count;
-        int32_t sa[OSC_FRAMES] = {}, sb[OSC_FRAMES] = {};
+        // A's samples follow its last one of the previous sub-block: B reads them one behind.
+        int32_t behind_a[OSC_FRAMES + 1] = {}, sb[OSC_FRAMES] = {};
+        int32_t* sa = behind_a + 1;
         int32_t prev = v.warp.partner_a[i];
         if (a_reads && b_reads) {
             WarpVoice va{v.phase[0][i], has_a ? a.rate[i] : 0};
@@ -189,10 +193,8 @@ void render_crossed(OscBlock& a, OscBlock& b, OscVoiceState& v, const int32_t* s
         } else if (b_reads) {
             if (has_a) voice_block(a, &v.phase[0][i], a.rate[i], a_src, sa, frames);
             if (has_b) {
-                int32_t from_a[OSC_FRAMES];
-                from_a[0] = prev;
-                for (int32_t n = 1; n < frames; ++n) from_a[n] = sa[n - 1];
-                voice_block(b, &v.phase[1][i], b.rate[i], from_a, sb, frames);
+                behind_a[0] = prev;
+                voice_block(b, &v.phase[1][i], b.rate[i], behind_a, sb, frames);
             }
             prev = sa[frames - 1];
         } else {

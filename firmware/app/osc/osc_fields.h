@@ -49,6 +49,16 @@ constexpr int32_t Q24_ONE = 1 << 24;
 inline int32_t mul_shr(int32_t a, int32_t b, int s) { return int32_t((int64_t(a) * b) >> s); }
 inline uint32_t mul_shr_u(uint32_t a, uint32_t b, int s) { return uint32_t((uint64_t(a) * b) >> s); }
 
+// A sample (Q15) times a gain (Q15) as Q24: (s g) >> 6, wrapped to 32 bits, in 32-bit steps that
+// vectorise. With g = 64 hi + lo the result is s hi + (s lo) >> 6, exact for samples below 2^25
+// (the oscillators' stay below 2^22).
+struct GainQ24 {
+    uint32_t hi;
+    int32_t lo;
+    explicit GainQ24(int32_t g) : hi(uint32_t(g >> 6)), lo(g & 63) {}
+    int32_t operator()(int32_t s) const { return int32_t(uint32_t(s) * hi + uint32_t((s * lo) >> 6)); }
+};
+
 // floor(n / d) for d > 0 by shift and subtract, for the few set-up divisions of a 64-bit value
 // (the engine links no runtime division helpers).
 inline uint64_t udiv64(uint64_t n, uint32_t d) {

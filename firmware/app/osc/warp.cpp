@@ -83,8 +83,10 @@ __attribute__((always_inline)) inline int32_t warp_at(int32_t mode, const WarpSe
         y = rd(uint32_t((uint64_t(ph) * ratio) >> 16));
         if (mode == WARP_SYNC) {
             const uint32_t end = ratio << 16;  // where the synced phase stands as the cycle ends
-            const uint32_t before = 0u - ph;
-            if (end != 0 && (ph < inc || (before != 0 && before < inc))) y += sync_fix(rd, ph, inc, end);
+            // Within one increment of the cycle's end, before (not at 0) or after it (from 0);
+            // increments stay at or below half the cycle.
+            const bool near_end = ph + inc - 1 < 2 * inc - 1;
+            if (__builtin_expect(near_end, 0) && end != 0) y += sync_fix(rd, ph, inc, end);
         } else if (mode == WARP_SYNC_WIN) {
             y = int32_t((int64_t(y) * sine_lookup(ph >> 1)) >> 15);  // sin(pi phase)
         } else {
