@@ -20,7 +20,7 @@ set(VORNA_ENGINE_SOURCES
   app/lfo/lfo.cpp
   app/lfo/lfo_curve.cpp
   app/lfo/stock_shapes.cpp
-  app/osc/segment_cache.cpp
+  app/osc/read_cache.cpp
   app/osc/step_residual.cpp
   app/osc/sub_noise.cpp
   app/osc/table_read.cpp

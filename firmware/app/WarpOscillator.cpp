@@ -4,7 +4,7 @@
 #include "bytes.h"
 #include "fixed.h"
 #include "osc/osc_fields.h"
-#include "osc/segment_cache.h"
+#include "osc/read_cache.h"
 #include "osc/table_read.h"
 #include "osc/warp.h"
 
@@ -111,10 +111,9 @@ void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& 
         b.active = false;
         return;
     }
-    table_read_setup(b.read, slot, in.pos[o], effective);
+    b.read = read_cache_find(o, slot, in.pos[o], effective, b.count * frames);
     warp_setup(b.warp, mode, in.amount[o], prev_ratio, b.read);
     b.active = b.read.f0 && any;
-    b.read.segments = segment_cache_find(o, b.read, slot.generation, b.count * frames);
 }
 
 const int32_t kSilence[OSC_FRAMES] = {};

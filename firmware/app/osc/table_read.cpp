@@ -109,11 +109,15 @@ void table_frames(int32_t frames, int32_t pos, int32_t* f0, int32_t* f1, int32_t
 }
 
 void table_read_setup(TableRead& r, const TableSlotView& slot, int32_t pos, uint64_t rate) {
+    table_read_setup_level(r, slot, pos, table_level(rate));
+}
+
+void table_read_setup_level(TableRead& r, const TableSlotView& slot, int32_t pos, int32_t level) {
     r.f0 = r.f1 = nullptr;
     r.m_q15 = 0;
     r.edges = 0;
     r.segments = nullptr;
-    r.level = table_level(rate);
+    r.level = level < 0 ? 0 : level >= TABLE_LEVELS ? TABLE_LEVELS - 1 : level;
     r.bits = kLevelBits[r.level];
     r.scale_q12 = slot.scale_q12 < 0 ? 0 : slot.scale_q12 > 0x4000 ? 0x4000 : slot.scale_q12;
     if (!slot.data || slot.frames <= 0 || slot.frames > TABLE_MAX_FRAMES) return;

@@ -31,6 +31,8 @@ void table_frames(int32_t frames, int32_t pos, int32_t* f0, int32_t* f1, int32_t
 // Sets r up for slot at WT POS pos and effective rate (the largest unison rate times the sync
 // factor). An empty or malformed slot gives r.f0 = null (silence).
 void table_read_setup(TableRead& r, const TableSlotView& slot, int32_t pos, uint64_t rate);
+// The same at a level (0..5) chosen already.
+void table_read_setup_level(TableRead& r, const TableSlotView& slot, int32_t pos, int32_t level);
 
 // Catmull-Rom through four taps (already x 256), 12-bit u.
 inline int32_t cr_taps(int32_t tm1, int32_t t0, int32_t t1, int32_t t2, int32_t u) {

@@ -1,0 +1,51 @@
+// The read cache: one entry per oscillator and level.
+#include "osc/read_cache.h"
+
+namespace {
+
+struct Entry {
+    const int8_t* data;  // the key: the slot as it stood, and the WT POS; null: empty entry
+    uint32_t generation;
+    int32_t frames, scale_q12, pos;
+    bool asked;          // read once from its samples: the next ask builds the segments
+    TableRead read;
+};
+
+Entry g_entries[2][TABLE_LEVELS];
+CubicSegment g_segments[2][FRAME_BYTES];  // each level's segments from kLevelStart[level]
+TableRead g_uncached;                      // the read of an oscillator out of range
+
+bool holds(const Entry& e, const TableSlotView& slot, int32_t pos) {
+    return e.data == slot.data && e.generation == slot.generation && e.frames == slot.frames &&
+           e.scale_q12 == slot.scale_q12 && e.pos == pos;
+}
+
+}  // namespace
+
+const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t pos, uint64_t rate, int32_t reads) {
+    const int32_t level = table_level(rate);
+    if (uint32_t(osc) >= 2u) {
+        table_read_setup_level(g_uncached, slot, pos, level);
+        return g_uncached;
+    }
+    Entry& e = g_entries[osc][level];
+    if (!e.data || !holds(e, slot, pos)) {
+        table_read_setup_level(e.read, slot, pos, level);
+        e.data = slot.data;
+        e.generation = slot.generation;
+        e.frames = slot.frames;
+        e.scale_q12 = slot.scale_q12;
+        e.pos = pos;
+        e.asked = false;
+    }
+    if (e.read.f0 && !e.read.segments) {
+        // A segment costs about one plain read of the samples, or half a blended one.
+        const bool repaid = reads * (e.read.m_q15 ? 2 : 1) >= kLevelLength[level];
+        if (repaid || e.asked) {
+            e.read.segments = g_segments[osc] + kLevelStart[level];
+            table_read_segments(e.read, g_segments[osc] + kLevelStart[level]);
+        }
+        e.asked = true;
+    }
+    return e.read;
+}

@@ -1,0 +1,14 @@
+// The oscillators' table reads, kept per oscillator and level while the slot's samples and the
+// WT POS stay the same: the frame pair, its merged edges and, once they pay, the Catmull-Rom
+// segments. Held notes and the voices of a chord set their reads up once.
+#pragma once
+
+#include <stdint.h>
+
+#include "osc/table_read.h"
+
+// The read of slot at WT POS pos (0..65535) for effective rate rate, as table_read_setup gives
+// it, for oscillator osc (0, 1). Its segments are built when this sub-block's reads (samples
+// times unison voices) repay the building at once, or when the same read is asked for again.
+// The result stays valid until the next call for the same oscillator.
+const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t pos, uint64_t rate, int32_t reads);
