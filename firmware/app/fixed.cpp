@@ -131,26 +131,15 @@ int32_t sin_q30(int32_t x) {
 uint32_t div_q30(uint32_t a, uint32_t b) {
     // The quotient reaches 2^31 exactly when a >= 2b.
     if (b == 0 || a >= 2 * static_cast<uint64_t>(b)) return 0x7fffffff;
+#if defined(__x86_64__) || defined(__aarch64__) || defined(__wasm__) || defined(_M_X64) || defined(_M_ARM64)
+    // Targets that divide 64 by 32 bits in one instruction.
+    return static_cast<uint32_t>((static_cast<uint64_t>(a) << 30) / b);
+#else
+    // The others (32-bit cores link no division helpers): one bit at a time.
     const uint32_t whole = a >= b;
     const uint32_t rest = a - (whole ? b : 0);
     return (whole << 30) | div_bits(rest, b, 30);
-}
-
-uint32_t xorshift32(uint32_t* state) {
-    uint32_t s = *state;
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    *state = s;
-    return s;
-}
-
-int32_t sine_lookup(uint32_t phase) {
-    const uint32_t i = phase >> 22;
-    const int32_t frac = static_cast<int32_t>((phase >> 7) & 0x7fff);
-    const int32_t a = sine_table[i];
-    const int32_t b = sine_table[i + 1];
-    return a + (((b - a) * frac) >> 15);
+#endif
 }
 
 int32_t pitch_base_q24() { return log2_q24(440 * 544) - log2_q24(24000000); }

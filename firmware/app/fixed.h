@@ -36,7 +36,14 @@ uint32_t exp2_frac(uint32_t f);
 
 // One step of the 32-bit xorshift generator: s ^= s << 13; s ^= s >> 17; s ^= s << 5.
 // The new state is stored and returned. A non-zero state never becomes 0.
-uint32_t xorshift32(uint32_t* state);
+inline uint32_t xorshift32(uint32_t* state) {
+    uint32_t s = *state;
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    *state = s;
+    return s;
+}
 
 // Knob 0..0xffff stretched to 24 bits: 0xffff becomes 0xffffff.
 inline uint32_t expand_24(uint32_t k) { return k * 256 + (k >> 8); }
@@ -50,7 +57,13 @@ extern const int16_t sine_table[1025];
 
 // Phase (one cycle = 2^32) to Q15 sine, linearly interpolated in the table
 // (index = phase >> 22, 15-bit fraction = (phase >> 7) & 0x7fff, truncated).
-int32_t sine_lookup(uint32_t phase);
+inline int32_t sine_lookup(uint32_t phase) {
+    const uint32_t i = phase >> 22;
+    const int32_t frac = static_cast<int32_t>((phase >> 7) & 0x7fff);
+    const int32_t a = sine_table[i];
+    const int32_t b = sine_table[i + 1];
+    return a + (((b - a) * frac) >> 15);
+}
 
 // log2(440 Hz / engine rate) in Q24 octaves, as log2_q24(440 * 544) - log2_q24(24000000).
 int32_t pitch_base_q24();

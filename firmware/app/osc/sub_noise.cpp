@@ -26,9 +26,9 @@ int32_t saw(uint32_t p, uint32_t inc) { return int32_t(p >> 16) - blep(p, inc); 
 
 int32_t pulse(uint32_t p, uint32_t w, uint32_t inc) { return saw(p - w, inc) - saw(p, inc); }
 
-}  // namespace
-
-int32_t sub_sample(uint32_t p, uint32_t inc, int32_t shape) {
+// One sub sample at phase p with increment inc (for the polyBLEP), Q15, before the sub's output
+// gain and its inversion; inline so that each shape's loop below is its own.
+inline int32_t shape_sample(uint32_t p, uint32_t inc, int32_t shape) {
     switch (shape) {
     case SUB_SINE:
         return sine_lookup(p);
@@ -53,13 +53,28 @@ int32_t sub_sample(uint32_t p, uint32_t inc, int32_t shape) {
     }
 }
 
-void sub_render(uint32_t* phase, uint32_t inc, int32_t shape, int32_t* out, int32_t frames) {
+template <int32_t Shape>
+void shape_loop(uint32_t* phase, uint32_t inc, int32_t* out, int32_t frames) {
     uint32_t p = *phase;
     for (int32_t n = 0; n < frames; ++n) {
-        out[n] = (sub_sample(p, inc, shape) * -0x5429) >> 15;
+        out[n] = (shape_sample(p, inc, Shape) * -0x5429) >> 15;
         p += inc;
     }
     *phase = p;
+}
+
+}  // namespace
+
+void sub_render(uint32_t* phase, uint32_t inc, int32_t shape, int32_t* out, int32_t frames) {
+    switch (shape) {
+    case SUB_SINE: shape_loop<SUB_SINE>(phase, inc, out, frames); break;
+    case SUB_TRIANGLE: shape_loop<SUB_TRIANGLE>(phase, inc, out, frames); break;
+    case SUB_SQUARE: shape_loop<SUB_SQUARE>(phase, inc, out, frames); break;
+    case SUB_SAW: shape_loop<SUB_SAW>(phase, inc, out, frames); break;
+    case SUB_ROUND_RECT: shape_loop<SUB_ROUND_RECT>(phase, inc, out, frames); break;
+    case SUB_PULSE: shape_loop<SUB_PULSE>(phase, inc, out, frames); break;
+    default: shape_loop<SUB_SHAPE_COUNT>(phase, inc, out, frames); break;  // silent
+    }
 }
 
 uint32_t noise_rate_q16(int32_t pitch) {

@@ -18,12 +18,8 @@ struct SubNoiseState {
     uint32_t noise_acc;     // Q16 position between them
 };
 
-// One sub sample at phase p with increment inc (for the polyBLEP), Q15, before the sub's output
-// gain and its inversion. Shapes outside 0..5 are silent.
-int32_t sub_sample(uint32_t p, uint32_t inc, int32_t shape);
-
 // The sub's samples of a sub-block as the warps and the buses take them (inverted, x -0.6575),
-// advancing the phase.
+// advancing the phase; inc is also the polyBLEP's increment. Shapes outside 0..5 are silent.
 void sub_render(uint32_t* phase, uint32_t inc, int32_t shape, int32_t* out, int32_t frames);
 
 // Noise rate for a pitch knob 0..65535 (0x8000: one value per sample), Q16, at least 1.
