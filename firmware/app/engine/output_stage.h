@@ -19,7 +19,11 @@ int32_t soft_clip_q24(int32_t y);
 constexpr int64_t DC_COEFFICIENT_Q30 = 0x3ffb5549;  // 0.99972: corner near 2 Hz
 constexpr int32_t CLIP_KNEE_Q24 = 0xc00000;         // 0.75
 
-inline int32_t saturate32(int64_t v) { return v > 0x7fffffff ? 0x7fffffff : v < -0x7fffffff ? -0x7fffffff : int32_t(v); }
+// v limited to +-0x7fffffff; values in range take one compare (the render's sums nearly always are).
+inline int32_t saturate32(int64_t v) {
+    if (__builtin_expect(uint64_t(v + 0x7fffffff) <= 0xfffffffeu, 1)) return int32_t(v);
+    return v > 0 ? 0x7fffffff : -0x7fffffff;
+}
 
 // One side's sample of the rack's output (Q24) through gain (master gain as the rack block
 // carries it), DC blocker and soft clip; Q24 out. Inline: it runs for every output sample. The
@@ -30,8 +34,7 @@ inline int32_t output_sample(DcBlocker& dc, int32_t sample, int64_t gain) {
     // The feedback rounds towards zero: a negative product gets 2^30 - 1 added before the shift.
     const int64_t product = int64_t(dc.y_prev) * DC_COEFFICIENT_Q30;
     const int64_t feedback = (product + ((dc.y_prev >> 31) & 0x3fffffff)) >> 30;
-    const int64_t sum = int64_t(x) - dc.x_prev + feedback;
-    const int32_t y = __builtin_expect(uint64_t(sum + 0x7fffffff) <= 0xfffffffeu, 1) ? int32_t(sum) : saturate32(sum);
+    const int32_t y = saturate32(int64_t(x) - dc.x_prev + feedback);
     dc.x_prev = x;
     dc.y_prev = y;
     return __builtin_expect(uint32_t(y + CLIP_KNEE_Q24) <= uint32_t(2 * CLIP_KNEE_Q24), 1) ? y : soft_clip_q24(y);
