@@ -272,7 +272,7 @@ void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
         mul_shr(mul_shr(clamp_i32(in.noise_level_q15, 0, 32768), 0x666666, 24), v.vol_q24, 24);
     const bool warp_sub = reads(a, b, WSRC_SUB) || reads(b, a, WSRC_SUB);
     const bool warp_noise = reads(a, b, WSRC_NOISE) || reads(b, a, WSRC_NOISE);
-    int32_t sub[OSC_FRAMES] = {}, noise[OSC_FRAMES] = {};
+    int32_t sub[OSC_FRAMES], noise[OSC_FRAMES];  // written and read only when sub_noise
     const bool sub_noise = in.sub_level_q15 != 0 || in.noise_level_q15 != 0 || warp_sub || warp_noise;
     if (sub_noise) {
         sub_render(&sn.sub_phase, sub_inc, in.sub_shape, sub, frames);

@@ -33,10 +33,10 @@ void apply_patch(const uint8_t* patch) {
     g_render.voices_stereo = compute_voices_stereo(patch, e);
 }
 
-void advance_table_fades(const uint8_t* patch) {
+void advance_table_fades(const uint8_t* patch, const TableSlotView slots[2]) {
     const int32_t table_params[2] = {A_TABLE, B_TABLE};
     for (int32_t osc = 0; osc < 2; ++osc) {
-        const TableSlotView& slot = table_slot(osc);
+        const TableSlotView& slot = slots[osc];
         bool ready = slot.frames > 0 && slot.table == int32_t(patch_u16(patch, table_params[osc]));
         int32_t& f = g_render.fade[osc];
         f = ready ? (f + kFadeStep > kFadeFull ? kFadeFull : f + kFadeStep) : (f - kFadeStep < 0 ? 0 : f - kFadeStep);
@@ -140,7 +140,12 @@ void limit_to_envelope(int32_t* bus, int32_t frames, int32_t peak_start, int32_t
 void render_voices(const uint8_t* patch, int32_t n) {
     VoiceEngine& e = voice_engine();
     bool stereo = g_render.voices_stereo;
-    for (int32_t b = 0; b < 4; ++b) fill_bytes(reinterpret_cast<uint8_t*>(g_render.bus[b]), 0, n * 4);
+    OscFrameInput input;
+    osc_frame_input_from_patch(input, patch);
+    // The buses the block writes: the right ones when stereo, the dry ones when some source
+    // bypasses the filter; the output reads only those.
+    for (int32_t b = 0; b < (input.dry != 0 ? 4 : 2); b += stereo ? 1 : 2)
+        fill_bytes(reinterpret_cast<uint8_t*>(g_render.bus[b]), 0, n * 4);
     int32_t peak_start[BLOCK_FRAMES / SUB_BLOCK_FRAMES] = {};
     int32_t peak_end[BLOCK_FRAMES / SUB_BLOCK_FRAMES] = {};
     int32_t playing[VOICE_COUNT];  // the voices to render, in voice order
@@ -148,15 +153,13 @@ void render_voices(const uint8_t* patch, int32_t n) {
     for (int32_t i = 0; i < VOICE_COUNT; ++i)
         if (voice_sounding(e.voices[i]) || e.voices[i].gate) playing[count++] = i;
     e.rendered = count;
-    OscFrameInput input;
-    osc_frame_input_from_patch(input, patch);
     const TableSlotView slots[2] = {table_slot(0), table_slot(1)};
     for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK_FRAMES, ++sb) {
         int32_t frames = n - start < SUB_BLOCK_FRAMES ? n - start : SUB_BLOCK_FRAMES;
         if (env_constant_for(e.env2) >= uint32_t(frames)) env_skip(e.env2, uint32_t(frames));
         else
             for (int32_t i = 0; i < frames; ++i) env_step(e.env2);
-        advance_table_fades(patch);
+        advance_table_fades(patch, slots);
         voices_advance_glides(e, frames);
         input.fade_q15[0] = g_render.fade[0];
         input.fade_q15[1] = g_render.fade[1];
