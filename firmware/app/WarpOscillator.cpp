@@ -40,18 +40,6 @@ uint32_t pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
 
 bool is_sync(int32_t mode) { return mode == WARP_SYNC || mode == WARP_SYNC_WIN || mode == WARP_SYNC_HALF_WIN; }
 
-// Everything one oscillator needs for one sub-block.
-struct OscBlock {
-    int32_t count;
-    uint32_t rate[UNISON_MAX];
-    int32_t gain_l[UNISON_MAX], gain_r[UNISON_MAX];  // Q15, all factors included
-    TableRead read;
-    WarpSetup warp;
-    bool active;  // heard: a table, a fade and some gain
-    int32_t bus;  // OSC_FILTER_L or OSC_DRY_L
-    uint32_t sync_from_q16, sync_to_q16;  // sync ratio at the sub-block's start and end (sync modes)
-};
-
 // Sets b up for one sub-block. An oscillator that is not heard and that its partner cannot read
 // gets its rates only (its phases still advance) and reads as silence.
 void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in,
@@ -111,6 +99,7 @@ void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& 
         b.active = false;
         return;
     }
+    b.effective_rate = effective;
     b.read = read_cache_find(o, slot, in.pos[o], effective, b.count * frames);
     warp_setup(b.warp, mode, in.amount[o], prev_ratio, b.read);
     b.active = b.read.f0 && any;
@@ -217,6 +206,67 @@ bool reads(const OscBlock& b, const OscBlock& partner, int32_t source) {
     return needed(b, partner) && b.warp.source == source;
 }
 
+bool same_slot(const TableSlotView& a, const TableSlotView& b) {
+    return a.data == b.data && a.generation == b.generation && a.frames == b.frames && a.scale_q12 == b.scale_q12 &&
+           a.edges == b.edges && a.edge_counts == b.edge_counts;
+}
+
+// The fields of the sub-block input the oscillators' set-up reads.
+bool same_osc_input(const OscFrameInput& a, const OscFrameInput& b) {
+    for (int32_t o = 0; o < 2; ++o)
+        if (a.pos[o] != b.pos[o] || a.amount[o] != b.amount[o] || a.pitch_oct_q24[o] != b.pitch_oct_q24[o] ||
+            a.level_q15[o] != b.level_q15[o] || a.spread_q16[o] != b.spread_q16[o] || a.blend_q16[o] != b.blend_q16[o] ||
+            a.pan[o] != b.pan[o] || a.fade_q15[o] != b.fade_q15[o])
+            return false;
+    return a.dry == b.dry;
+}
+
+// Whether m was set up from exactly these inputs (or, storing, records them).
+bool memo_holds(const OscSetupMemo& m, const OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in,
+                const TableSlotView slots[2], int32_t note_pitch_q24, int32_t frames, bool stereo) {
+    return m.valid && m.note_pitch_q24 == note_pitch_q24 && m.frames == frames && m.stereo == stereo &&
+           m.tune_q24 == v.tune_q24 && m.gain_l_q24 == v.gain_l_q24 && m.gain_r_q24 == v.gain_r_q24 &&
+           m.sync_ratio_q16[0] == v.warp.sync_ratio_q16[0] && m.sync_ratio_q16[1] == v.warp.sync_ratio_q16[1] &&
+           m.unison_generation[0] == tables[0].generation && m.unison_generation[1] == tables[1].generation &&
+           same_slot(m.slots[0], slots[0]) && same_slot(m.slots[1], slots[1]) && same_osc_input(m.in, in);
+}
+
+void memo_record(OscSetupMemo& m, const OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in,
+                 const TableSlotView slots[2], int32_t note_pitch_q24, int32_t frames, bool stereo) {
+    m.valid = true;
+    m.in = in;
+    m.note_pitch_q24 = note_pitch_q24;
+    m.frames = frames;
+    m.stereo = stereo;
+    m.tune_q24 = v.tune_q24;
+    m.gain_l_q24 = v.gain_l_q24;
+    m.gain_r_q24 = v.gain_r_q24;
+    for (int32_t o = 0; o < 2; ++o) {
+        m.sync_ratio_q16[o] = v.warp.sync_ratio_q16[o];
+        m.unison_generation[o] = tables[o].generation;
+        m.slots[o] = slots[o];
+    }
+}
+
+// The blocks of the sub-block: taken from memo when it holds these inputs (their reads asked of
+// the read cache again, whose segments may have been rebuilt since), else set up afresh.
+OscBlock* set_up(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
+                 int32_t note_pitch_q24, int32_t frames, bool stereo, OscSetupMemo* memo, OscBlock local[2]) {
+    if (memo && memo_holds(*memo, v, tables, in, slots, note_pitch_q24, frames, stereo)) {
+        for (int32_t o = 0; o < 2; ++o) {
+            OscBlock& b = memo->blocks[o];
+            if (b.read.f0) b.read = read_cache_find(o, slots[o], in.pos[o], b.effective_rate, b.count * frames);
+        }
+        return memo->blocks;
+    }
+    OscBlock* blocks = memo ? memo->blocks : local;
+    for (int32_t o = 0; o < 2; ++o)
+        prepare(blocks[o], o, v, tables[o], in, slots[o], note_pitch_q24, frames, stereo,
+                warp_source(tables[1 - o].warp) == WSRC_PARTNER);
+    if (memo) memo_record(*memo, v, tables, in, slots, note_pitch_q24, frames, stereo);
+    return blocks;
+}
+
 }  // namespace
 
 void osc_init() {
@@ -249,15 +299,13 @@ void osc_frame_input_from_patch(OscFrameInput& in, const uint8_t* patch) {
 }
 
 void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
-                int32_t note_pitch_q24, int32_t frames, bool stereo, int32_t out[4][OSC_FRAMES]) {
+                int32_t note_pitch_q24, int32_t frames, bool stereo, int32_t out[4][OSC_FRAMES], OscSetupMemo* memo) {
     if (frames < 1) return;
     if (frames > OSC_FRAMES) frames = OSC_FRAMES;
     if (!g_ready) osc_init();
 
-    OscBlock blocks[2];
-    for (int32_t o = 0; o < 2; ++o)
-        prepare(blocks[o], o, v, tables[o], in, slots[o], note_pitch_q24, frames, stereo,
-                warp_source(tables[1 - o].warp) == WSRC_PARTNER);
+    OscBlock local[2];
+    OscBlock* blocks = set_up(v, tables, in, slots, note_pitch_q24, frames, stereo, memo, local);
     OscBlock& a = blocks[0];
     OscBlock& b = blocks[1];
 

@@ -13,7 +13,9 @@
 #include <stdint.h>
 
 #include "osc/sub_noise.h"
+#include "osc/table_read.h"
 #include "osc/unison.h"
+#include "osc/warp.h"
 #include "wavetable/table_slot.h"
 
 constexpr int32_t OSC_PHASES = 16;        // phase accumulators per oscillator (unison voice i uses i)
@@ -78,6 +80,34 @@ struct OscFrameInput {
     uint8_t dry;               // OSC_DRY_* bits
 };
 
+// Everything one oscillator needs for one sub-block.
+struct OscBlock {
+    int32_t count;
+    uint32_t rate[UNISON_MAX];
+    int32_t gain_l[UNISON_MAX], gain_r[UNISON_MAX];  // Q15, all factors included
+    uint64_t effective_rate;  // what the level is chosen for: the fastest rate times the sync ratio
+    TableRead read;
+    WarpSetup warp;
+    bool active;  // heard: a table, a fade and some gain
+    int32_t bus;  // OSC_FILTER_L or OSC_DRY_L
+    uint32_t sync_from_q16, sync_to_q16;  // sync ratio at the sub-block's start and end (sync modes)
+};
+
+// A voice's oscillator set-up of its last sub-block and what it was made from: a sub-block with
+// the same inputs renders from it as it stands (held notes with nothing moving set up once).
+// Zero-initialise before first use; the caller keeps one per voice.
+struct OscSetupMemo {
+    bool valid;
+    OscFrameInput in;  // its oscillator fields and dry bits
+    int32_t note_pitch_q24, frames;
+    bool stereo;
+    TableSlotView slots[2];
+    uint32_t unison_generation[2];
+    int32_t tune_q24, gain_l_q24, gain_r_q24;
+    uint32_t sync_ratio_q16[2];
+    OscBlock blocks[2];
+};
+
 // Start-up: computes the pitch reference. osc_render also does it on first use.
 void osc_init();
 
@@ -106,9 +136,10 @@ void osc_frame_input_from_patch(OscFrameInput& in, const uint8_t* patch);
 // (OSC_FILTER_L, OSC_DRY_L) are written, with the left gains. Slot frames hold no edges; each
 // edge adds its height (1/EDGE_UNIT of full scale, not scaled by the table scale) times the
 // band-limited step of the level read.
+// memo: the voice's set-up memo, or null to set up afresh.
 void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in,
                 const TableSlotView slots[2], int32_t note_pitch_q24, int32_t frames, bool stereo,
-                int32_t out[4][OSC_FRAMES]);
+                int32_t out[4][OSC_FRAMES], OscSetupMemo* memo = nullptr);
 
 // One cycle of the frame at WT POS position (0..65535) through warp mode warp (0..27, others
 // off) at warp amount knob amount (0..65535), as 256 samples (Q15, clamped). Sources of the

@@ -213,8 +213,10 @@ struct Case {
 };
 
 // Renders the case through osc_render and the reference side by side, sub-block by sub-block
-// (odd lengths included), and compares every output and the voice state after each.
-void check(const Case& c, double note, int blocks) {
+// (odd lengths included), and compares every output and the voice state after each; once
+// setting every sub-block up afresh, once through a set-up memo as the render loop does.
+void check_once(const Case& c, double note, int blocks, bool with_memo) {
+    OscSetupMemo memo{};
     Voice v;
     v.slots[0] = two_frames().view();
     v.slots[1] = with_edges().view();
@@ -232,7 +234,7 @@ void check(const Case& c, double note, int blocks) {
         int32_t got[4][OSC_FRAMES] = {}, want[4][OSC_FRAMES] = {};
         for (int b = 0; b < 4; ++b)
             for (int n = 0; n < OSC_FRAMES; ++n) got[b][n] = want[b][n] = 7 * b + n;  // the render adds
-        osc_render(v.state, v.tables, in, v.slots, pitch, frames, c.stereo, got);
+        osc_render(v.state, v.tables, in, v.slots, pitch, frames, c.stereo, got, with_memo ? &memo : nullptr);
         ref_render(ref, v.tables, in, v.slots, pitch, frames, c.stereo, want);
         for (int b = 0; b < 4; ++b)
             for (int n = 0; n < OSC_FRAMES; ++n) {
@@ -249,6 +251,13 @@ void check(const Case& c, double note, int blocks) {
         ASSERT_EQ(v.state.warp.sub_noise.noise_acc, ref.warp.sub_noise.noise_acc) << c.name;
     }
     EXPECT_GT(energy, 1000) << c.name << ": the case must make sound";
+}
+
+void check(const Case& c, double note, int blocks) {
+    for (bool with_memo : {false, true}) {
+        SCOPED_TRACE(with_memo ? "with memo" : "without memo");
+        check_once(c, note, blocks, with_memo);
+    }
 }
 
 std::vector<Case> cases() {
@@ -277,6 +286,18 @@ std::vector<Case> cases() {
                       v.patch.s8(A_UNISON, 3);
                       v.patch.u16(A_DETUNE, 20000);
                   }, [](OscFrameInput& in, int k) { in.amount[0] = (k * 5000) % 65536; }});
+    cs.push_back({"patch applied again mid-note", [](Voice& v) { v.patch.s8(A_UNISON, 4); }, nullptr, true,
+                  [](Voice& v, int k) {
+                      if (k != 7) return;
+                      v.patch.u16(A_DETUNE, 50000);
+                      v.patch.u16(A_WIDTH, 10000);
+                      unison_setup(v.tables[0], v.patch.b, 0, false, false);
+                  }});
+    // The amount steps on the short sub-blocks, so the ratio is still on its way at the next one.
+    cs.push_back({"SYNC on A, amount stepping on short sub-blocks", [](Voice& v) {
+                      v.patch.u8(A_WARP, WARP_SYNC);
+                      v.patch.s8(A_UNISON, 2);
+                  }, [](OscFrameInput& in, int k) { in.amount[0] = ((k + 1) / 5) * 9000; }});
     cs.push_back({"SYNC on A and FM (A) on B, unison 8, sub and noise", [](Voice& v) {
                       v.patch.s8(A_UNISON, 8);
                       v.patch.s8(B + A_UNISON, 8);

@@ -70,8 +70,8 @@ void declick(Voice& v, int32_t out[4][SUB_BLOCK_FRAMES], int32_t frames, int32_t
 }
 
 // Adds one voice's sub-block into the buses; returns its ENV1 level at the start and end.
-void render_voice(Voice& v, const OscFrameInput& input, const TableSlotView slots[2], int32_t start,
-                  int32_t frames, bool stereo, int32_t* level_start, int32_t* level_end) {
+void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, const TableSlotView slots[2],
+                  int32_t start, int32_t frames, bool stereo, int32_t* level_start, int32_t* level_end) {
     VoiceEngine& e = voice_engine();
     // Only the buses the oscillators can write: the right ones when stereo, the dry ones when
     // some source bypasses the filter.
@@ -79,7 +79,7 @@ void render_voice(Voice& v, const OscFrameInput& input, const TableSlotView slot
     const int32_t step = stereo ? 1 : 2;
     int32_t local[4][SUB_BLOCK_FRAMES];
     for (int32_t b = 0; b < buses; b += step) fill_bytes(reinterpret_cast<uint8_t*>(local[b]), 0, int32_t(sizeof local[b]));
-    osc_render(v.osc, e.unison, input, slots, v.pitch_q24, frames, stereo, local);
+    osc_render(v.osc, e.unison, input, slots, v.pitch_q24, frames, stereo, local, &memo);
     *level_start = v.env1.level_q30;
     int32_t gains[SUB_BLOCK_FRAMES];
     const bool steady = envelope_gains(v, frames, gains);
@@ -167,7 +167,7 @@ void render_voices(const uint8_t* patch, int32_t n) {
         for (int32_t k = 0; k < count; ++k) {
             Voice& v = e.voices[playing[k]];
             int32_t a = 0, z = 0;
-            render_voice(v, input, slots, start, frames, stereo, &a, &z);
+            render_voice(v, g_render.osc_memo[playing[k]], input, slots, start, frames, stereo, &a, &z);
             if (a > peak_start[sb]) peak_start[sb] = a;
             if (z > peak_end[sb]) peak_end[sb] = z;
             if (voice_sounding(v) || v.gate) playing[still++] = playing[k];

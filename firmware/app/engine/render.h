@@ -6,6 +6,7 @@
 #include "note_queue.h"
 #include "output_stage.h"
 #include "transport.h"
+#include "voice.h"
 
 constexpr int32_t BLOCK_FRAMES = 128;
 constexpr int32_t SUB_BLOCK_FRAMES = 16;
@@ -23,6 +24,7 @@ struct RenderState {
     NoteQueue queue;
     OutputStage output;
     Transport transport;
+    OscSetupMemo osc_memo[VOICE_COUNT];  // each voice's last oscillator set-up
 };
 
 RenderState& render_state();

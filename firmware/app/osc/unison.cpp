@@ -89,7 +89,9 @@ void unison_gains(const UnisonTable& t, int32_t blend_q24, int32_t gl[UNISON_MAX
 }
 
 void unison_setup(UnisonTable& t, const uint8_t* patch, int32_t osc, bool level_modulated, bool pan_modulated) {
+    static uint32_t generation = 0;
     t = UnisonTable{};
+    t.generation = ++generation;
     t.count = 1;
     t.pan_l_q24 = t.pan_r_q24 = Q24_ONE;
     t.level_modulated = level_modulated;

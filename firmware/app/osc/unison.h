@@ -22,6 +22,7 @@ struct UnisonTable {
     bool level_modulated;               // the per-sub-block level applies
     bool pan_modulated;                 // the per-sub-block pan applies
     bool stereo;                        // some voice's left and right gains differ
+    uint32_t generation;                // a new value at every set-up
 };
 
 // Reads oscillator osc (0 A, 1 B) of patch. Any other osc gives a silent single voice.
