@@ -1,8 +1,6 @@
 // Frame pair, level and edge set-up of a table read, once per oscillator per sub-block.
 #include "osc/table_read.h"
 
-#include "osc/osc_fields.h"
-
 namespace {
 
 // Where frame f's edges start in the slot's edge words, and how many it has.
@@ -51,12 +49,12 @@ template <bool Stereo, class R>
 void read_mix_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr, int32_t* __restrict left,
                    int32_t* __restrict right, int32_t frames) {
     const R local = rd;
-    const GainQ24 l(gl), r(gr);
     uint32_t ph = *phase;
     for (int32_t n = 0; n < frames; ++n) {
-        const int32_t y = local(ph);
-        left[n] += l(y);
-        if (Stereo) right[n] += r(y);
+        // One 64-bit multiply per side: the same value as GainQ24 (the split is for vectors).
+        const int64_t y = local(ph);
+        left[n] += int32_t((y * gl) >> 6);
+        if (Stereo) right[n] += int32_t((y * gr) >> 6);
         ph += rate;
     }
     *phase = ph;
