@@ -8,6 +8,8 @@
 #include "osc/table_read.h"
 #include "osc/warp.h"
 
+static_assert(OSC_FRAMES <= TABLE_READ_BLOCK_MAX, "a sub-block's reads fit the block readers");
+
 namespace {
 
 int32_t g_pitch_base_q24 = 0;  // log2(440 Hz / sample rate), Q24 octaves

@@ -1,6 +1,8 @@
 // Frame pair, level and edge set-up of a table read, once per oscillator per sub-block.
 #include "osc/table_read.h"
 
+#include "osc/osc_fields.h"
+
 namespace {
 
 // Where frame f's edges start in the slot's edge words, and how many it has.
@@ -58,6 +60,30 @@ void read_mix_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t gl, int3
         ph += rate;
     }
     *phase = ph;
+}
+
+// The same for segments: phases first, then the reads and the mix, each a loop without branches.
+template <bool Stereo>
+void read_mix_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr,
+                   int32_t* __restrict left, int32_t* __restrict right, int32_t frames) {
+    uint32_t p[TABLE_READ_BLOCK_MAX];
+    int32_t y[TABLE_READ_BLOCK_MAX];
+    const uint32_t ph = *phase;
+    for (int32_t n = 0; n < frames; ++n) p[n] = ph + uint32_t(n) * rate;
+    segment_reads(rd, p, y, frames);
+    const GainQ24 l(gl), r(gr);
+    for (int32_t n = 0; n < frames; ++n) left[n] += l(y[n]);
+    if (Stereo)
+        for (int32_t n = 0; n < frames; ++n) right[n] += r(y[n]);
+    *phase = ph + uint32_t(frames) * rate;
+}
+
+void read_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
+    uint32_t p[TABLE_READ_BLOCK_MAX];
+    const uint32_t ph = *phase;
+    for (int32_t n = 0; n < frames; ++n) p[n] = ph + uint32_t(n) * rate;
+    segment_reads(rd, p, out, frames);
+    *phase = ph + uint32_t(frames) * rate;
 }
 
 }  // namespace

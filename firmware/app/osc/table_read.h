@@ -6,6 +6,8 @@
 #include "osc/step_residual.h"
 #include "wavetable/table_slot.h"
 
+constexpr int32_t TABLE_READ_BLOCK_MAX = 16;  // samples a block read takes at most (a sub-block)
+
 // What one oscillator reads during one sub-block (rebuilt every sub-block).
 struct TableRead {
     const int8_t* f0;         // the level's samples of the first frame; null: silence
@@ -110,6 +112,18 @@ struct SegmentRead {
     }
 };
 
+// SegmentRead's values at phases p[0 .. frames-1], for the loops that work out their phases first:
+// a loop without branches, so the reads of a sub-block go four at a time where the target has
+// vectors.
+inline void segment_reads(const SegmentRead& rd, const uint32_t* __restrict p, int32_t* __restrict y, int32_t frames) {
+    const CubicSegment* seg = rd.seg;
+    const int32_t scale = rd.scale, ush = rd.ush;
+    for (int32_t n = 0; n < frames; ++n) {
+        const uint32_t q = p[n] >> ush;
+        y[n] = (segment_at(seg[q >> 12], int32_t(q & 0xfff)) * scale) >> 12;
+    }
+}
+
 // Any of those plus the frame's edges.
 template <class Frame>
 struct EdgeRead {
@@ -160,7 +174,8 @@ inline void with_reader(const TableRead& r, F&& f) {
 }
 
 // The unwarped reads of one unison voice over a sub-block (the fast path: one loop per case of
-// blend and edges, no branching per sample); advances *phase by rate per sample.
+// blend and edges, no branching per sample); advances *phase by rate per sample. frames: 1 ..
+// TABLE_READ_BLOCK_MAX.
 void table_read_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames);
 
 // table_read_block's samples (Q15) times the gains (Q15) added straight into the bus pair as Q24;

@@ -64,6 +64,15 @@ void set_breakpoint(WarpSetup& w, uint32_t b_q16) {
     w.k2_q24 = udiv64(uint64_t{1} << 55, 0u - w.b_phase);
 }
 
+// The sync ratio at sample n of the sub-block (it moves from the start's to the end's).
+inline uint32_t sync_ratio_at(const WarpSetup& w, int32_t n) {
+    return w.ratio_from_q16 + uint32_t((w.ratio_diff_q16 * (n + 1)) >> 4);
+}
+
+// Within one increment of the cycle's end, before it (not at 0) or after it (from 0); increments
+// stay at or below half the cycle.
+inline bool near_cycle_end(uint32_t ph, uint32_t inc) { return ph + inc - 1 < 2 * inc - 1; }
+
 // SYNC's correction for the jump where the cycle restarts, for the samples next to it (out of
 // line: once per cycle).
 template <class R>
@@ -79,14 +88,11 @@ __attribute__((always_inline)) inline int32_t warp_at(int32_t mode, const WarpSe
     int32_t y = 0;
     switch (mode) {
     case WARP_SYNC: case WARP_SYNC_WIN: case WARP_SYNC_HALF_WIN: {
-        const uint32_t ratio = w.ratio_from_q16 + uint32_t((w.ratio_diff_q16 * (n + 1)) >> 4);
+        const uint32_t ratio = sync_ratio_at(w, n);
         y = rd(uint32_t((uint64_t(ph) * ratio) >> 16));
         if (mode == WARP_SYNC) {
             const uint32_t end = ratio << 16;  // where the synced phase stands as the cycle ends
-            // Within one increment of the cycle's end, before (not at 0) or after it (from 0);
-            // increments stay at or below half the cycle.
-            const bool near_end = ph + inc - 1 < 2 * inc - 1;
-            if (__builtin_expect(near_end, 0) && end != 0) y += sync_fix(rd, ph, inc, end);
+            if (__builtin_expect(near_cycle_end(ph, inc), 0) && end != 0) y += sync_fix(rd, ph, inc, end);
         } else if (mode == WARP_SYNC_WIN) {
             y = int32_t((int64_t(y) * sine_lookup(ph >> 1)) >> 15);  // sin(pi phase)
         } else {
@@ -280,6 +286,25 @@ void warp_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src
         ph += inc;
     }
     v.phase = ph;
+}
+
+// SYNC over segments: the synced phases first, then the reads as one loop without branches, then
+// the corrections next to the cycle's end (a sample or two per cycle).
+template <>
+void warp_loop<WARP_SYNC, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t*,
+                                       int32_t* __restrict out, int32_t frames) {
+    uint32_t p[TABLE_READ_BLOCK_MAX];
+    const uint32_t ph = v.phase, rate = v.rate;
+    for (int32_t n = 0; n < frames; ++n) p[n] = uint32_t((uint64_t(ph + uint32_t(n) * rate) * sync_ratio_at(w, n)) >> 16);
+    segment_reads(rd, p, out, frames);
+    for (int32_t n = 0; n < frames; ++n) {
+        const uint32_t at = ph + uint32_t(n) * rate;
+        if (__builtin_expect(near_cycle_end(at, rate), 0)) {
+            const uint32_t end = sync_ratio_at(w, n) << 16;
+            if (end != 0) out[n] += sync_fix(rd, at, rate, end);
+        }
+    }
+    v.phase = ph + uint32_t(frames) * rate;
 }
 
 template <class R>
