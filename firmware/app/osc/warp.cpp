@@ -307,6 +307,36 @@ void warp_loop<WARP_SYNC, SegmentRead>(const WarpSetup& w, const SegmentRead& rd
     v.phase = ph + uint32_t(frames) * rate;
 }
 
+// FM over segments: the phases first (each step is the rate plus the depth times the source's
+// sample), then the reads as one loop without branches.
+void fm_segment_loop(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
+                     int32_t* __restrict out, int32_t frames) {
+    uint32_t p[TABLE_READ_BLOCK_MAX];
+    uint32_t ph = v.phase;
+    for (int32_t n = 0; n < frames; ++n) {
+        p[n] = ph;
+        ph += v.rate + w.depth * uint32_t(src[n]);  // the low 32 bits of the product
+    }
+    segment_reads(rd, p, out, frames);
+    v.phase = ph;
+}
+
+template <>
+void warp_loop<WARP_FM_NOISE, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
+                                           int32_t* __restrict out, int32_t frames) {
+    fm_segment_loop(w, rd, v, src, out, frames);
+}
+template <>
+void warp_loop<WARP_FM_SUB, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
+                                         int32_t* __restrict out, int32_t frames) {
+    fm_segment_loop(w, rd, v, src, out, frames);
+}
+template <>
+void warp_loop<WARP_FM_PARTNER, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v,
+                                             const int32_t* src, int32_t* __restrict out, int32_t frames) {
+    fm_segment_loop(w, rd, v, src, out, frames);
+}
+
 template <class R>
 void warp_modes(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* out, int32_t frames) {
     switch (w.mode) {
