@@ -13,10 +13,15 @@
 #include <bcrypt.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <winver.h>
+#ifdef _MSC_VER
+// MSVC and clang-cl take the system libraries from here. Other compilers warn about the unknown
+// pragma; a build with them names bcrypt, version, shell32 and ole32 on its link line.
 #pragma comment(lib, "bcrypt.lib")
 #pragma comment(lib, "version.lib")
 #pragma comment(lib, "shell32.lib")
 #pragma comment(lib, "ole32.lib")
+#endif
 #else
 #include <dirent.h>
 #include <dlfcn.h>
@@ -55,16 +60,19 @@ int64_t nowMs() {
 
 namespace {
 
+// UTF-8 to UTF-16; empty when the text does not convert.
 std::wstring wide(const std::string& s) {
     if (s.empty()) return {};
     int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    if (n <= 0) return {};
     std::wstring w(size_t(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
     return w;
 }
 
+// UTF-16 to UTF-8 of `length` characters (-1: up to the terminating zero), without trailing zeros.
 std::string narrow(const wchar_t* w, int length = -1) {
-    if (w == nullptr) return {};
+    if (w == nullptr || length == 0) return {};
     int n = WideCharToMultiByte(CP_UTF8, 0, w, length, nullptr, 0, nullptr, nullptr);
     if (n <= 0) return {};
     std::string s(size_t(n), '\0');
@@ -95,12 +103,25 @@ std::string temporaryFolder() {
 std::string roamingAppDataFolder() { return knownFolder(FOLDERID_RoamingAppData); }
 std::string documentsFolder() { return knownFolder(FOLDERID_Documents); }
 
+namespace {
+
+bool isFolder(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
 bool makePrivateFolder(const std::string& path) {
-    // The user's temporary folder is private to the user on Windows; create the chain.
+    // The user's temporary folder is private to the user on Windows, and new folders in it inherit
+    // its access list; create the missing part of the chain. Folders that exist already are not
+    // created again: CreateDirectoryW may answer "access denied" instead of "exists" for them.
+    // Index 3 steps over the drive ("C:\").
     std::wstring w = wide(path);
     for (size_t i = 3; i <= w.size(); ++i) {
         if (i == w.size() || w[i] == L'\\' || w[i] == L'/') {
             std::wstring part = w.substr(0, i);
+            if (isFolder(part)) continue;
             if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
         }
     }
@@ -112,7 +133,10 @@ bool makePrivateFolder(const std::string& path) {
 WriteResult writeNewFile(const std::string& path, const void* bytes, size_t size) {
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS ? WriteResult::exists : WriteResult::failed;
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? WriteResult::exists : WriteResult::failed;
+    }
     const char* p = static_cast<const char*>(bytes);
     bool ok = true;
     while (size > 0 && ok) {
@@ -130,8 +154,10 @@ std::vector<std::string> listFiles(const std::string& folder) {
     WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileW(wide(folder + "\\*").c_str(), &data);
     if (h == INVALID_HANDLE_VALUE) return names;
+    // Plain files only, like lstat's S_ISREG on POSIX: no folders, no links (reparse points).
+    const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(narrow(data.cFileName));
+        if ((data.dwFileAttributes & skipped) == 0) names.push_back(narrow(data.cFileName));
     } while (FindNextFileW(h, &data));
     FindClose(h);
     return names;
@@ -140,10 +166,12 @@ std::vector<std::string> listFiles(const std::string& folder) {
 int64_t fileTimeMs(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+    // 100-nanosecond ticks since 1601; signed, so a time before 1970 comes out negative.
     ULARGE_INTEGER t;
     t.LowPart = data.ftLastWriteTime.dwLowDateTime;
     t.HighPart = data.ftLastWriteTime.dwHighDateTime;
-    return int64_t((t.QuadPart - 116444736000000000ULL) / 10000ULL);
+    const int64_t ticksFrom1601To1970 = 116444736000000000LL;
+    return (int64_t(t.QuadPart) - ticksFrom1601To1970) / 10000;
 }
 
 bool deleteFile(const std::string& path) { return DeleteFileW(wide(path).c_str()) != 0; }
@@ -153,7 +181,16 @@ bool fileExists(const std::string& path) {
 }
 
 void randomBytes(uint8_t* out, size_t n) {
-    BCryptGenRandom(nullptr, out, ULONG(n), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    // BCryptGenRandom counts in ULONG (32 bits): ask in chunks.
+    while (n > 0) {
+        ULONG chunk = n > 0x40000000 ? 0x40000000 : ULONG(n);
+        if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, out, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) break;
+        out += chunk;
+        n -= chunk;
+    }
+    if (n > 0) {  // the system generator failed: fall back to the standard generator of the C library
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(std::rand());
+    }
 }
 
 Library::~Library() { close(); }
@@ -174,7 +211,7 @@ void Library::close() {
 }
 
 namespace {
-INIT_ONCE g_once = INIT_ONCE_STATIC_INIT;
+INIT_ONCE g_once = {};  // INIT_ONCE_STATIC_INIT, whose literal 0 for a pointer draws a warning
 struct OnceCall { void (*fn)(void*); void* context; };
 BOOL CALLBACK runOnceCallback(PINIT_ONCE, PVOID call, PVOID*) {
     auto* c = static_cast<OnceCall*>(call);
@@ -190,25 +227,33 @@ void runOncePerProcess(void (*fn)(void*), void* context) {
 
 std::string environment(const char* name) {
     std::wstring w = wide(name);
-    DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
-    if (n == 0) return {};
-    std::wstring value(n, L'\0');
-    n = GetEnvironmentVariableW(w.c_str(), value.data(), n);
-    return narrow(value.c_str(), int(n));
+    // The first call answers the size with the terminating zero; the second the length copied, or
+    // again a size when another thread made the value longer in between: then ask once more.
+    DWORD size = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+    for (int attempt = 0; attempt < 4 && size > 0; ++attempt) {
+        std::wstring value(size, L'\0');
+        DWORD n = GetEnvironmentVariableW(w.c_str(), value.data(), size);
+        if (n < size) return narrow(value.c_str(), int(n));
+        size = n;
+    }
+    return {};
 }
 
 std::vector<std::string> hostExecutableStrings() {
     std::vector<std::string> strings;
-    wchar_t path[32768];
-    DWORD n = GetModuleFileNameW(nullptr, path, 32768);
-    if (n == 0 || n >= 32768) return strings;
-    strings.push_back(baseNameWithoutExtension(narrow(path, int(n))));
+    // Room for the longest path Windows has (32,767 characters), on the heap rather than the
+    // host's stack. A result that fills the buffer was cut short.
+    const DWORD capacity = 32768;
+    std::vector<wchar_t> path(capacity, L'\0');
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), capacity);
+    if (n == 0 || n >= capacity) return strings;
+    strings.push_back(baseNameWithoutExtension(narrow(path.data(), int(n))));
 
     DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+    DWORD size = GetFileVersionInfoSizeW(path.data(), &ignored);
     if (size == 0) return strings;
     std::vector<unsigned char> info(size);
-    if (!GetFileVersionInfoW(path, 0, size, info.data())) return strings;
+    if (!GetFileVersionInfoW(path.data(), 0, size, info.data())) return strings;
     struct Translation { WORD language, codePage; };
     Translation* translations = nullptr;
     UINT bytes = 0;
@@ -217,8 +262,8 @@ std::vector<std::string> hostExecutableStrings() {
     for (UINT i = 0; i < bytes / sizeof(Translation); ++i) {
         for (const wchar_t* key : {L"CompanyName", L"ProductName", L"FileDescription"}) {
             wchar_t query[128];
-            swprintf(query, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translations[i].language,
-                     translations[i].codePage, key);
+            unsigned language = translations[i].language, codePage = translations[i].codePage;
+            if (swprintf(query, 128, L"\\StringFileInfo\\%04x%04x\\%ls", language, codePage, key) < 0) continue;
             wchar_t* value = nullptr;
             UINT length = 0;
             if (VerQueryValueW(info.data(), query, reinterpret_cast<LPVOID*>(&value), &length) && length > 0)
