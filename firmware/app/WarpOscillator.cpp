@@ -102,7 +102,7 @@ void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& 
         return;
     }
     b.effective_rate = effective;
-    b.read = read_cache_find(o, slot, in.pos[o], effective, b.count * frames);
+    b.read = read_cache_find(o, slot, in.pos[o], effective, b.count * frames, &b.read_stamp);
     warp_setup(b.warp, mode, in.amount[o], prev_ratio, b.read);
     b.active = b.read.f0 && any;
 }
@@ -250,14 +250,16 @@ void memo_record(OscSetupMemo& m, const OscVoiceState& v, const UnisonTable tabl
     }
 }
 
-// The blocks of the sub-block: taken from memo when it holds these inputs (their reads asked of
-// the read cache again, whose segments may have been rebuilt since), else set up afresh.
+// The blocks of the sub-block: taken from memo when it holds these inputs, else set up afresh. A
+// kept read is asked of the read cache again when the cache has changed it since (another voice's
+// frame at the same level) or may now build its segments.
 OscBlock* set_up(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
                  int32_t note_pitch_q24, int32_t frames, bool stereo, OscSetupMemo* memo, OscBlock local[2]) {
     if (memo && memo_holds(*memo, v, tables, in, slots, note_pitch_q24, frames, stereo)) {
         for (int32_t o = 0; o < 2; ++o) {
             OscBlock& b = memo->blocks[o];
-            if (b.read.f0) b.read = read_cache_find(o, slots[o], in.pos[o], b.effective_rate, b.count * frames);
+            if (b.read.f0 && (!b.read.segments || !read_cache_unchanged(o, b.read.level, b.read_stamp)))
+                b.read = read_cache_find(o, slots[o], in.pos[o], b.effective_rate, b.count * frames, &b.read_stamp);
         }
         return memo->blocks;
     }

@@ -87,6 +87,7 @@ struct OscBlock {
     int32_t gain_l[UNISON_MAX], gain_r[UNISON_MAX];  // Q15, all factors included
     uint64_t effective_rate;  // what the level is chosen for: the fastest rate times the sync ratio
     TableRead read;
+    uint32_t read_stamp;      // the read cache's stamp of read (see read_cache_find)
     WarpSetup warp;
     bool active;  // heard: a table, a fade and some gain
     int32_t bus;  // OSC_FILTER_L or OSC_DRY_L

@@ -374,6 +374,36 @@ TEST(OscRenderExact, SamplesRewrittenUnderAHeldNoteAreHeardAtOnce) {
         }
 }
 
+// Two voices on the same table at different WT POS and the same level take turns, each with its
+// own set-up memo, as voices of a chord with their own position offsets do: each must keep
+// reading its own frames, though they share what the oscillators keep per level.
+TEST(OscRenderExact, VoicesAtDifferentPositionsTakingTurnsReadTheirOwnFrames) {
+    Voice voices[2];
+    OscVoiceState refs[2];
+    OscSetupMemo memos[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        Voice& v = voices[k];
+        v.slots[0] = two_frames().view();
+        v.patch.s8(A_UNISON, 8);
+        v.patch.u16(A_DETUNE, 20000);
+        v.start();
+        refs[k] = v.state;
+    }
+    const int32_t pitch = int32_t(60.0 * kQ24);
+    for (int block = 0; block < 12; ++block)
+        for (int k = 0; k < 2; ++k) {
+            Voice& v = voices[k];
+            OscFrameInput in = v.input;
+            in.pos[0] = k == 0 ? 0x2000 : 0xd000;
+            int32_t got[4][OSC_FRAMES] = {}, want[4][OSC_FRAMES] = {};
+            osc_render(v.state, v.tables, in, v.slots, pitch, OSC_FRAMES, true, got, &memos[k]);
+            ref_render(refs[k], v.tables, in, v.slots, pitch, OSC_FRAMES, true, want);
+            for (int b = 0; b < 4; ++b)
+                for (int n = 0; n < OSC_FRAMES; ++n)
+                    ASSERT_EQ(got[b][n], want[b][n]) << "voice " << k << " block " << block << " bus " << b;
+        }
+}
+
 TEST(OscRenderExact, RepresentativeConfigurationsMatchTheReference) {
     for (const Case& c : cases())
         for (double note : {33.3, 60.0, 96.7}) check(c, note, 40);

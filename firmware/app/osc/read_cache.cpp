@@ -8,8 +8,11 @@ struct Entry {
     uint32_t generation;
     int32_t frames, scale_q12, pos;
     bool asked;          // read once from its samples: the next ask builds the segments
+    uint32_t stamp;      // a new value whenever read changes
     TableRead read;
 };
+
+uint32_t g_stamp = 0;  // the last stamp given
 
 Entry g_entries[2][TABLE_LEVELS];
 CubicSegment g_segments[2][FRAME_BYTES];  // each level's segments from kLevelStart[level]
@@ -22,10 +25,12 @@ bool holds(const Entry& e, const TableSlotView& slot, int32_t pos) {
 
 }  // namespace
 
-const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t pos, uint64_t rate, int32_t reads) {
+const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t pos, uint64_t rate, int32_t reads,
+                                 uint32_t* stamp) {
     const int32_t level = table_level(rate);
     if (uint32_t(osc) >= 2u) {
         table_read_setup_level(g_uncached, slot, pos, level);
+        *stamp = ++g_stamp;  // never in the cache
         return g_uncached;
     }
     Entry& e = g_entries[osc][level];
@@ -37,6 +42,7 @@ const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t
         e.scale_q12 = slot.scale_q12;
         e.pos = pos;
         e.asked = false;
+        e.stamp = ++g_stamp;
     }
     if (e.read.f0 && !e.read.segments) {
         // A segment costs about one plain read of the samples, or half a blended one.
@@ -44,8 +50,14 @@ const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t
         if (repaid || e.asked) {
             e.read.segments = g_segments[osc] + kLevelStart[level];
             table_read_segments(e.read, g_segments[osc] + kLevelStart[level]);
+            e.stamp = ++g_stamp;
         }
         e.asked = true;
     }
+    *stamp = e.stamp;
     return e.read;
+}
+
+bool read_cache_unchanged(int32_t osc, int32_t level, uint32_t stamp) {
+    return uint32_t(osc) < 2u && uint32_t(level) < uint32_t(TABLE_LEVELS) && g_entries[osc][level].stamp == stamp;
 }

@@ -10,5 +10,11 @@
 // The read of slot at WT POS pos (0..65535) for effective rate rate, as table_read_setup gives
 // it, for oscillator osc (0, 1). Its segments are built when this sub-block's reads (samples
 // times unison voices) repay the building at once, or when the same read is asked for again.
-// The result stays valid until the next call for the same oscillator.
-const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t pos, uint64_t rate, int32_t reads);
+// The result stays valid until the next call for the same oscillator. *stamp receives a value
+// that read_cache_unchanged compares against.
+const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t pos, uint64_t rate, int32_t reads,
+                                 uint32_t* stamp);
+
+// Whether the read that gave stamp (oscillator osc, level) is still what the cache holds,
+// segments included: a copy of it is then still good.
+bool read_cache_unchanged(int32_t osc, int32_t level, uint32_t stamp);
