@@ -5,7 +5,7 @@
 
 struct DcBlocker {
     int32_t x_prev;
-    int32_t y_prev;
+    int64_t y_prev;  // within +-0x7fffffff; kept wide so the feedback multiply takes it as it is
 };
 
 struct OutputStage {
@@ -32,11 +32,12 @@ inline int32_t saturate32(int64_t v) {
 inline int32_t output_sample(DcBlocker& dc, int32_t sample, int64_t gain) {
     const int32_t x = saturate32(int64_t(sample) * gain >> 28);
     // The feedback rounds towards zero: a negative product gets 2^30 - 1 added before the shift.
-    const int64_t product = int64_t(dc.y_prev) * DC_COEFFICIENT_Q30;
-    const int64_t feedback = (product + ((dc.y_prev >> 31) & 0x3fffffff)) >> 30;
-    const int32_t y = saturate32(int64_t(x) - dc.x_prev + feedback);
+    const int64_t product = dc.y_prev * DC_COEFFICIENT_Q30;
+    const int64_t feedback = (product + ((dc.y_prev >> 63) & 0x3fffffff)) >> 30;
+    const int64_t sum = int64_t(x) - dc.x_prev + feedback;
     dc.x_prev = x;
-    dc.y_prev = y;
+    dc.y_prev = __builtin_expect(uint64_t(sum + 0x7fffffff) <= 0xfffffffeu, 1) ? sum : saturate32(sum);
+    const int32_t y = int32_t(dc.y_prev);
     return __builtin_expect(uint32_t(y + CLIP_KNEE_Q24) <= uint32_t(2 * CLIP_KNEE_Q24), 1) ? y : soft_clip_q24(y);
 }
 // Master gain from the master volume (Q30) and the LEVEL knob.
