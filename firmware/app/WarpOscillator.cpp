@@ -123,6 +123,16 @@ void mix(const int32_t* s, int32_t gl, int32_t gr, int32_t* __restrict left, int
         for (int32_t n = 0; n < frames; ++n) right[n] += r(s[n]);
 }
 
+// Adds unison voice i of both oscillators to the same stereo bus pair in one pass.
+void mix_pair(const int32_t* sa, const int32_t* sb, const OscBlock& a, const OscBlock& b, int32_t i,
+              int32_t* __restrict left, int32_t* __restrict right, int32_t frames) {
+    const GainQ24 al(a.gain_l[i]), ar(a.gain_r[i]), bl(b.gain_l[i]), br(b.gain_r[i]);
+    for (int32_t n = 0; n < frames; ++n) {
+        left[n] += al(sa[n]) + bl(sb[n]);
+        right[n] += ar(sa[n]) + br(sb[n]);
+    }
+}
+
 // One unison voice of b over the sub-block into s, advancing its phase.
 void voice_block(const OscBlock& b, uint32_t* phase, uint32_t rate, const int32_t* src, int32_t* s, int32_t frames) {
     if (b.warp.mode == WARP_OFF) {
@@ -193,8 +203,13 @@ void render_crossed(OscBlock& a, OscBlock& b, OscVoiceState& v, const int32_t* s
             prev = sa[frames - 1];
         }
         v.warp.partner_a[i] = int16_t(clamp_i32(prev, -32768, 32767));
-        if (has_a && a.active) mix(sa, a.gain_l[i], a.gain_r[i], out[a.bus], stereo ? out[a.bus + 1] : nullptr, frames);
-        if (has_b && b.active) mix(sb, b.gain_l[i], b.gain_r[i], out[b.bus], stereo ? out[b.bus + 1] : nullptr, frames);
+        const bool mix_a = has_a && a.active, mix_b = has_b && b.active;
+        if (mix_a && mix_b && stereo && a.bus == b.bus) {
+            mix_pair(sa, sb, a, b, i, out[a.bus], out[a.bus + 1], frames);
+        } else {
+            if (mix_a) mix(sa, a.gain_l[i], a.gain_r[i], out[a.bus], stereo ? out[a.bus + 1] : nullptr, frames);
+            if (mix_b) mix(sb, b.gain_l[i], b.gain_r[i], out[b.bus], stereo ? out[b.bus + 1] : nullptr, frames);
+        }
     }
 }
 
