@@ -297,6 +297,11 @@ void warp_loop<WARP_SYNC, SegmentRead>(const WarpSetup& w, const SegmentRead& rd
     const uint32_t ph = v.phase, rate = v.rate;
     for (int32_t n = 0; n < frames; ++n) p[n] = uint32_t((uint64_t(ph + uint32_t(n) * rate) * sync_ratio_at(w, n)) >> 16);
     segment_reads(rd, p, out, frames);
+    // Without a wrap of the phase in the sub-block only its first sample can follow a cycle's end.
+    if (uint64_t(ph) + uint64_t(rate) * uint32_t(frames) < (uint64_t{1} << 32) && ph >= rate) {
+        v.phase = ph + uint32_t(frames) * rate;
+        return;
+    }
     for (int32_t n = 0; n < frames; ++n) {
         const uint32_t at = ph + uint32_t(n) * rate;
         if (__builtin_expect(near_cycle_end(at, rate), 0)) {
