@@ -33,26 +33,16 @@ void apply_patch(const uint8_t* patch) {
     g_render.voices_stereo = compute_voices_stereo(patch, e);
 }
 
-void advance_table_fades(const uint8_t* patch, const TableSlotView slots[2]) {
+// Steps the table fades by one sub-block and hands them to the oscillators' input.
+void advance_table_fades(const uint8_t* patch, const TableSlotView slots[2], OscFrameInput& input) {
     const int32_t table_params[2] = {A_TABLE, B_TABLE};
     for (int32_t osc = 0; osc < 2; ++osc) {
         const TableSlotView& slot = slots[osc];
         bool ready = slot.frames > 0 && slot.table == int32_t(patch_u16(patch, table_params[osc]));
         int32_t& f = g_render.fade[osc];
         f = ready ? (f + kFadeStep > kFadeFull ? kFadeFull : f + kFadeStep) : (f - kFadeStep < 0 ? 0 : f - kFadeStep);
+        input.fade_q15[osc] = f;
     }
-}
-
-// The voice's ENV1 level times its gain for each frame of the sub-block (Q30). Returns whether
-// it holds one value for the whole sub-block.
-bool envelope_gains(Voice& v, int32_t frames, int32_t gains[SUB_BLOCK_FRAMES]) {
-    if (env_constant_for(v.env1) >= uint32_t(frames)) {
-        gains[0] = int32_t(int64_t(v.env1.level_q30) * v.gain_q30 >> 30);
-        env_skip(v.env1, uint32_t(frames));
-        return true;
-    }
-    for (int32_t i = 0; i < frames; ++i) gains[i] = int32_t(int64_t(env_step(v.env1)) * v.gain_q30 >> 30);
-    return false;
 }
 
 int32_t apply_gain(int32_t x, int32_t gain_q30) { return int32_t(int64_t(x) * gain_q30 >> 30); }
@@ -69,6 +59,22 @@ void declick(Voice& v, int32_t out[4][SUB_BLOCK_FRAMES], int32_t frames, int32_t
     v.declick_count = v.declick_count > frames ? v.declick_count - frames : 0;
 }
 
+// The voice's sub-block (local, before ENV1) into the buses while ENV1 moves or the declick runs:
+// the envelope's level per frame times the voice gain (Q30), then the declick.
+__attribute__((noinline)) void add_moving(Voice& v, int32_t local[4][SUB_BLOCK_FRAMES], int32_t start,
+                                          int32_t frames, int32_t buses, int32_t step) {
+    int32_t gains[SUB_BLOCK_FRAMES];
+    for (int32_t i = 0; i < frames; ++i) gains[i] = int32_t(int64_t(env_step(v.env1)) * v.gain_q30 >> 30);
+    for (int32_t b = 0; b < buses; b += step)
+        for (int32_t i = 0; i < frames; ++i) local[b][i] = apply_gain(local[b][i], gains[i]);
+    declick(v, local, frames, buses, step);
+    for (int32_t b = 0; b < buses; b += step) {
+        int32_t* bus = g_render.bus[b] + start;
+        for (int32_t i = 0; i < frames; ++i) bus[i] = saturate32(int64_t(bus[i]) + local[b][i]);
+        v.declick_last[b] = v.declick_last[b + step - 1] = local[b][frames - 1];  // mono: right as left
+    }
+}
+
 // Adds one voice's sub-block into the buses; returns its ENV1 level at the start and end.
 void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, const TableSlotView slots[2],
                   int32_t start, int32_t frames, bool stereo, int32_t* level_start, int32_t* level_end) {
@@ -81,33 +87,20 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
     for (int32_t b = 0; b < buses; b += step) fill_bytes(reinterpret_cast<uint8_t*>(local[b]), 0, int32_t(sizeof local[b]));
     osc_render(v.osc, e.unison, input, slots, v.pitch_q24, frames, stereo, local, &memo);
     *level_start = v.env1.level_q30;
-    int32_t gains[SUB_BLOCK_FRAMES];
-    const bool steady = envelope_gains(v, frames, gains);
-    if (v.restarted || v.declick_count > 0) {
-        for (int32_t b = 0; b < buses; b += step)
-            for (int32_t i = 0; i < frames; ++i) local[b][i] = apply_gain(local[b][i], gains[steady ? 0 : i]);
-        declick(v, local, frames, buses, step);
-        for (int32_t b = 0; b < buses; b += step) {
-            int32_t* bus = g_render.bus[b] + start;
-            for (int32_t i = 0; i < frames; ++i) bus[i] = saturate32(int64_t(bus[i]) + local[b][i]);
-            v.declick_last[b] = v.declick_last[b + step - 1] = local[b][frames - 1];  // mono: right as left
-        }
+    if (env_constant_for(v.env1) < uint32_t(frames) || v.restarted || v.declick_count > 0) {
+        add_moving(v, local, start, frames, buses, step);
     } else {
+        // ENV1 holds one level for the sub-block, and no declick runs.
+        const int32_t gain = int32_t(int64_t(v.env1.level_q30) * v.gain_q30 >> 30);
+        env_skip(v.env1, uint32_t(frames));
         for (int32_t b = 0; b < buses; b += step) {
             int32_t* bus = g_render.bus[b] + start;
             int32_t x = 0;
-            if (steady) {
-                for (int32_t i = 0; i < frames; ++i) {
-                    x = apply_gain(local[b][i], gains[0]);
-                    bus[i] = saturate32(int64_t(bus[i]) + x);
-                }
-            } else {
-                for (int32_t i = 0; i < frames; ++i) {
-                    x = apply_gain(local[b][i], gains[i]);
-                    bus[i] = saturate32(int64_t(bus[i]) + x);
-                }
+            for (int32_t i = 0; i < frames; ++i) {
+                x = apply_gain(local[b][i], gain);
+                bus[i] = saturate32(int64_t(bus[i]) + x);
             }
-            v.declick_last[b] = v.declick_last[b + step - 1] = x;
+            v.declick_last[b] = v.declick_last[b + step - 1] = x;  // mono: right as left
         }
     }
     *level_end = v.env1.level_q30;
@@ -159,10 +152,8 @@ void render_voices(const uint8_t* patch, int32_t n) {
         if (env_constant_for(e.env2) >= uint32_t(frames)) env_skip(e.env2, uint32_t(frames));
         else
             for (int32_t i = 0; i < frames; ++i) env_step(e.env2);
-        advance_table_fades(patch, slots);
+        advance_table_fades(patch, slots, input);
         voices_advance_glides(e, frames);
-        input.fade_q15[0] = g_render.fade[0];
-        input.fade_q15[1] = g_render.fade[1];
         int32_t still = 0;
         for (int32_t k = 0; k < count; ++k) {
             Voice& v = e.voices[playing[k]];
