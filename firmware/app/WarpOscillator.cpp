@@ -235,7 +235,15 @@ bool same_osc_input(const OscFrameInput& a, const OscFrameInput& b) {
             a.level_q15[o] != b.level_q15[o] || a.spread_q16[o] != b.spread_q16[o] || a.blend_q16[o] != b.blend_q16[o] ||
             a.pan[o] != b.pan[o] || a.fade_q15[o] != b.fade_q15[o])
             return false;
-    return a.dry == b.dry;
+    return a.dry == b.dry && a.sub_oct == b.sub_oct && a.sub_pitch_oct_q24 == b.sub_pitch_oct_q24;
+}
+
+// The sub's phase increment at its octave and pitch modulation, limited to half a cycle.
+uint32_t sub_rate(const OscVoiceState& v, const OscFrameInput& in, int32_t note_pitch_q24) {
+    const int64_t sub_pitch = int64_t(note_pitch_q24) + v.tune_q24 + int64_t(clamp_i32(in.sub_oct, -4, 4)) * 12 * Q24_ONE -
+                              NOTE_69_Q24;
+    const uint32_t inc = pitch_rate(sub_pitch, in.sub_pitch_oct_q24);
+    return inc > 0x80000000u ? 0x80000000u : inc;
 }
 
 // Whether m was set up from exactly these inputs (or, storing, records them).
@@ -269,8 +277,10 @@ void memo_record(OscSetupMemo& m, const OscVoiceState& v, const UnisonTable tabl
 // kept read is asked of the read cache again when the cache has changed it since (another voice's
 // frame at the same level) or may now build its segments.
 OscBlock* set_up(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
-                 int32_t note_pitch_q24, int32_t frames, bool stereo, OscSetupMemo* memo, OscBlock local[2]) {
+                 int32_t note_pitch_q24, int32_t frames, bool stereo, OscSetupMemo* memo, OscBlock local[2],
+                 uint32_t* sub_inc) {
     if (memo && memo_holds(*memo, v, tables, in, slots, note_pitch_q24, frames, stereo)) {
+        *sub_inc = memo->sub_inc;
         for (int32_t o = 0; o < 2; ++o) {
             OscBlock& b = memo->blocks[o];
             if (b.read.f0 && (!b.read.segments || !read_cache_unchanged(o, b.read.level, b.read_stamp)))
@@ -282,7 +292,11 @@ OscBlock* set_up(OscVoiceState& v, const UnisonTable tables[2], const OscFrameIn
     for (int32_t o = 0; o < 2; ++o)
         prepare(blocks[o], o, v, tables[o], in, slots[o], note_pitch_q24, frames, stereo,
                 warp_source(tables[1 - o].warp) == WSRC_PARTNER);
-    if (memo) memo_record(*memo, v, tables, in, slots, note_pitch_q24, frames, stereo);
+    *sub_inc = sub_rate(v, in, note_pitch_q24);
+    if (memo) {
+        memo_record(*memo, v, tables, in, slots, note_pitch_q24, frames, stereo);
+        memo->sub_inc = *sub_inc;
+    }
     return blocks;
 }
 
@@ -324,16 +338,13 @@ void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
     if (!g_ready) osc_init();
 
     OscBlock local[2];
-    OscBlock* blocks = set_up(v, tables, in, slots, note_pitch_q24, frames, stereo, memo, local);
+    uint32_t sub_inc = 0;
+    OscBlock* blocks = set_up(v, tables, in, slots, note_pitch_q24, frames, stereo, memo, local, &sub_inc);
     OscBlock& a = blocks[0];
     OscBlock& b = blocks[1];
 
     // Sub and noise: computed when heard or when a heard warp reads them.
     SubNoiseState& sn = v.warp.sub_noise;
-    const int64_t sub_pitch = int64_t(note_pitch_q24) + v.tune_q24 + int64_t(clamp_i32(in.sub_oct, -4, 4)) * 12 * Q24_ONE -
-                              NOTE_69_Q24;
-    uint32_t sub_inc = pitch_rate(sub_pitch, in.sub_pitch_oct_q24);
-    if (sub_inc > 0x80000000u) sub_inc = 0x80000000u;
     const int32_t sub_level = mul_shr(clamp_i32(in.sub_level_q15, 0, 32768), v.vol_q24, 24);
     const int32_t noise_level =
         mul_shr(mul_shr(clamp_i32(in.noise_level_q15, 0, 32768), 0x666666, 24), v.vol_q24, 24);

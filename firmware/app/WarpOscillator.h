@@ -107,6 +107,7 @@ struct OscSetupMemo {
     int32_t tune_q24, gain_l_q24, gain_r_q24;
     uint32_t sync_ratio_q16[2];
     OscBlock blocks[2];
+    uint32_t sub_inc;  // the sub's phase increment
 };
 
 // Start-up: computes the pitch reference. osc_render also does it on first use.
