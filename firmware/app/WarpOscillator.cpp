@@ -235,7 +235,8 @@ bool same_osc_input(const OscFrameInput& a, const OscFrameInput& b) {
             a.level_q15[o] != b.level_q15[o] || a.spread_q16[o] != b.spread_q16[o] || a.blend_q16[o] != b.blend_q16[o] ||
             a.pan[o] != b.pan[o] || a.fade_q15[o] != b.fade_q15[o])
             return false;
-    return a.dry == b.dry && a.sub_oct == b.sub_oct && a.sub_pitch_oct_q24 == b.sub_pitch_oct_q24;
+    return a.dry == b.dry && a.sub_oct == b.sub_oct && a.sub_pitch_oct_q24 == b.sub_pitch_oct_q24 &&
+           a.noise_pitch == b.noise_pitch;
 }
 
 // The sub's phase increment at its octave and pitch modulation, limited to half a cycle.
@@ -278,9 +279,10 @@ void memo_record(OscSetupMemo& m, const OscVoiceState& v, const UnisonTable tabl
 // frame at the same level) or may now build its segments.
 OscBlock* set_up(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
                  int32_t note_pitch_q24, int32_t frames, bool stereo, OscSetupMemo* memo, OscBlock local[2],
-                 uint32_t* sub_inc) {
+                 uint32_t* sub_inc, uint32_t* noise_rate) {
     if (memo && memo_holds(*memo, v, tables, in, slots, note_pitch_q24, frames, stereo)) {
         *sub_inc = memo->sub_inc;
+        *noise_rate = memo->noise_rate;
         for (int32_t o = 0; o < 2; ++o) {
             OscBlock& b = memo->blocks[o];
             if (b.read.f0 && (!b.read.segments || !read_cache_unchanged(o, b.read.level, b.read_stamp)))
@@ -293,9 +295,11 @@ OscBlock* set_up(OscVoiceState& v, const UnisonTable tables[2], const OscFrameIn
         prepare(blocks[o], o, v, tables[o], in, slots[o], note_pitch_q24, frames, stereo,
                 warp_source(tables[1 - o].warp) == WSRC_PARTNER);
     *sub_inc = sub_rate(v, in, note_pitch_q24);
+    *noise_rate = noise_rate_q16(in.noise_pitch);
     if (memo) {
         memo_record(*memo, v, tables, in, slots, note_pitch_q24, frames, stereo);
         memo->sub_inc = *sub_inc;
+        memo->noise_rate = *noise_rate;
     }
     return blocks;
 }
@@ -338,8 +342,8 @@ void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
     if (!g_ready) osc_init();
 
     OscBlock local[2];
-    uint32_t sub_inc = 0;
-    OscBlock* blocks = set_up(v, tables, in, slots, note_pitch_q24, frames, stereo, memo, local, &sub_inc);
+    uint32_t sub_inc = 0, noise_rate = 0;
+    OscBlock* blocks = set_up(v, tables, in, slots, note_pitch_q24, frames, stereo, memo, local, &sub_inc, &noise_rate);
     OscBlock& a = blocks[0];
     OscBlock& b = blocks[1];
 
@@ -354,7 +358,7 @@ void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
     const bool sub_noise = in.sub_level_q15 != 0 || in.noise_level_q15 != 0 || warp_sub || warp_noise;
     if (sub_noise) {
         sub_render(&sn.sub_phase, sub_inc, in.sub_shape, sub, frames);
-        noise_render(sn, v.noise_seed, in.noise_color, noise_rate_q16(in.noise_pitch), noise, frames);
+        noise_render(sn, v.noise_seed, in.noise_color, noise_rate, noise, frames);
     } else {
         sn.sub_phase += sub_inc * uint32_t(frames);
     }

@@ -107,7 +107,8 @@ struct OscSetupMemo {
     int32_t tune_q24, gain_l_q24, gain_r_q24;
     uint32_t sync_ratio_q16[2];
     OscBlock blocks[2];
-    uint32_t sub_inc;  // the sub's phase increment
+    uint32_t sub_inc;     // the sub's phase increment
+    uint32_t noise_rate;  // the noise's rate (noise_rate_q16)
 };
 
 // Start-up: computes the pitch reference. osc_render also does it on first use.

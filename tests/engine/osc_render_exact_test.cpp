@@ -293,13 +293,15 @@ std::vector<Case> cases() {
                       v.patch.u16(A_WIDTH, 10000);
                       unison_setup(v.tables[0], v.patch.b, 0, false, false);
                   }});
-    cs.push_back({"sub bent and moved an octave, FM (sub) on A", [](Voice& v) {
+    cs.push_back({"sub bent and moved an octave, noise pitch moving, FM (sub) on A", [](Voice& v) {
                       v.patch.u16(SUB_LEVEL, 40000);
+                      v.patch.u16(NOISE_LEVEL, 30000);
                       v.patch.u8(A_WARP, WARP_FM_SUB);
                       v.patch.u16(A_AMT, 30000);
                   }, [](OscFrameInput& in, int k) {
                       in.sub_pitch_oct_q24 = (k / 3) * 700000;
                       in.sub_oct = (k / 7) % 3 - 1;
+                      in.noise_pitch = 20000 + (k / 4) * 3000;
                   }});
     // The amount steps on the short sub-blocks, so the ratio is still on its way at the next one.
     cs.push_back({"SYNC on A, amount stepping on short sub-blocks", [](Voice& v) {
