@@ -133,15 +133,15 @@ void mix_pair(const int32_t* sa, const int32_t* sb, const OscBlock& a, const Osc
     }
 }
 
-// One unison voice of b over the sub-block into s, advancing its phase.
-void voice_block(const OscBlock& b, uint32_t* phase, uint32_t rate, const int32_t* src, int32_t* s, int32_t frames) {
+// The unison voices of b over the sub-block, advancing their phases: voice i's samples to
+// out + i out_stride, its source from src + i src_stride.
+void voices_block(const OscBlock& b, uint32_t* phase, const int32_t* src, int32_t src_stride, int32_t* out,
+                  int32_t out_stride, int32_t frames) {
     if (b.warp.mode == WARP_OFF) {
-        table_read_block(b.read, phase, rate, s, frames);
-    } else {
-        WarpVoice wv{*phase, rate};
-        warp_block(b.warp, b.read, wv, src, s, frames);
-        *phase = wv.phase;
+        for (int32_t i = 0; i < b.count; ++i) table_read_block(b.read, &phase[i], b.rate[i], out + i * out_stride, frames);
+        return;
     }
+    warp_block_voices(b.warp, b.read, phase, b.rate, b.count, src, src_stride, out, out_stride, frames);
 }
 
 void render_alone(OscBlock& b, uint32_t* phase, const int32_t* sub, const int32_t* noise, int32_t frames,
@@ -150,7 +150,6 @@ void render_alone(OscBlock& b, uint32_t* phase, const int32_t* sub, const int32_
         for (int32_t i = 0; i < b.count; ++i) phase[i] += b.rate[i] * uint32_t(frames);
         return;
     }
-    const int32_t* src = own_source(b, sub, noise);
     int32_t* left = out[b.bus];
     int32_t* right = stereo ? out[b.bus + 1] : nullptr;
     if (b.warp.mode == WARP_OFF) {
@@ -158,57 +157,51 @@ void render_alone(OscBlock& b, uint32_t* phase, const int32_t* sub, const int32_
             table_read_mix_block(b.read, &phase[i], b.rate[i], b.gain_l[i], b.gain_r[i], left, right, frames);
         return;
     }
-    int32_t s[OSC_FRAMES];
-    for (int32_t i = 0; i < b.count; ++i) {
-        voice_block(b, &phase[i], b.rate[i], src, s, frames);
-        mix(s, b.gain_l[i], b.gain_r[i], left, right, frames);
-    }
+    int32_t s[UNISON_MAX][OSC_FRAMES];
+    voices_block(b, phase, own_source(b, sub, noise), 0, s[0], OSC_FRAMES, frames);
+    for (int32_t i = 0; i < b.count; ++i) mix(s[i], b.gain_l[i], b.gain_r[i], left, right, frames);
 }
 
 // Both oscillators, a partner warp heard: B reads A's previous sample, A reads B's current one;
 // unison voice i with unison voice i, a missing partner giving 0. When only one of them reads
-// the other, the other's whole sub-block comes first; when both do, sample by sample.
+// the other, the other's voices come first; when both do, sample by sample.
 void render_crossed(OscBlock& a, OscBlock& b, OscVoiceState& v, const int32_t* sub, const int32_t* noise,
                     int32_t frames, bool stereo, int32_t out[4][OSC_FRAMES]) {
     const int32_t pairs = a.count > b.count ? a.count : b.count;
     const bool a_reads = a.warp.source == WSRC_PARTNER, b_reads = b.warp.source == WSRC_PARTNER;
-    const int32_t* a_src = own_source(a, sub, noise);
-    const int32_t* b_src = own_source(b, sub, noise);
-    for (int32_t i = 0; i < pairs; ++i) {
-        const bool has_a = i < a.count, has_b = i < b.count;
-        // A's samples follow its last one of the previous sub-block: B reads them one behind.
-        int32_t behind_a[OSC_FRAMES + 1] = {}, sb[OSC_FRAMES] = {};
-        int32_t* sa = behind_a + 1;
-        int32_t prev = v.warp.partner_a[i];
-        if (a_reads && b_reads) {
+    // Row i: A's last sample of the previous sub-block, then this sub-block's, so that B reads
+    // them one behind. Missing voices stay silent.
+    constexpr int32_t kRow = OSC_FRAMES + 1;
+    int32_t behind_a[UNISON_MAX][kRow] = {}, sb[UNISON_MAX][OSC_FRAMES] = {};
+    for (int32_t i = 0; i < pairs; ++i) behind_a[i][0] = v.warp.partner_a[i];
+    if (a_reads && b_reads) {
+        for (int32_t i = 0; i < pairs; ++i) {
+            const bool has_a = i < a.count, has_b = i < b.count;
             WarpVoice va{v.phase[0][i], has_a ? a.rate[i] : 0};
             WarpVoice vb{v.phase[1][i], has_b ? b.rate[i] : 0};
             for (int32_t n = 0; n < frames; ++n) {
-                if (has_b) sb[n] = warp_sample(b.warp, b.read, vb, n, prev);
-                if (has_a) sa[n] = warp_sample(a.warp, a.read, va, n, sb[n]);
-                prev = sa[n];
+                if (has_b) sb[i][n] = warp_sample(b.warp, b.read, vb, n, behind_a[i][n]);
+                if (has_a) behind_a[i][n + 1] = warp_sample(a.warp, a.read, va, n, sb[i][n]);
             }
             if (has_a) v.phase[0][i] = va.phase;
             if (has_b) v.phase[1][i] = vb.phase;
-        } else if (b_reads) {
-            if (has_a) voice_block(a, &v.phase[0][i], a.rate[i], a_src, sa, frames);
-            if (has_b) {
-                behind_a[0] = prev;
-                voice_block(b, &v.phase[1][i], b.rate[i], behind_a, sb, frames);
-            }
-            prev = sa[frames - 1];
-        } else {
-            if (has_b) voice_block(b, &v.phase[1][i], b.rate[i], b_src, sb, frames);
-            if (has_a) voice_block(a, &v.phase[0][i], a.rate[i], sb, sa, frames);
-            prev = sa[frames - 1];
         }
-        v.warp.partner_a[i] = int16_t(clamp_i32(prev, -32768, 32767));
-        const bool mix_a = has_a && a.active, mix_b = has_b && b.active;
+    } else if (b_reads) {
+        voices_block(a, v.phase[0], own_source(a, sub, noise), 0, &behind_a[0][1], kRow, frames);
+        voices_block(b, v.phase[1], &behind_a[0][0], kRow, sb[0], OSC_FRAMES, frames);
+    } else {
+        voices_block(b, v.phase[1], own_source(b, sub, noise), 0, sb[0], OSC_FRAMES, frames);
+        voices_block(a, v.phase[0], sb[0], OSC_FRAMES, &behind_a[0][1], kRow, frames);
+    }
+    for (int32_t i = 0; i < pairs; ++i) {
+        const int32_t* sa = behind_a[i] + 1;
+        v.warp.partner_a[i] = int16_t(clamp_i32(sa[frames - 1], -32768, 32767));
+        const bool mix_a = i < a.count && a.active, mix_b = i < b.count && b.active;
         if (mix_a && mix_b && stereo && a.bus == b.bus) {
-            mix_pair(sa, sb, a, b, i, out[a.bus], out[a.bus + 1], frames);
+            mix_pair(sa, sb[i], a, b, i, out[a.bus], out[a.bus + 1], frames);
         } else {
             if (mix_a) mix(sa, a.gain_l[i], a.gain_r[i], out[a.bus], stereo ? out[a.bus + 1] : nullptr, frames);
-            if (mix_b) mix(sb, b.gain_l[i], b.gain_r[i], out[b.bus], stereo ? out[b.bus + 1] : nullptr, frames);
+            if (mix_b) mix(sb[i], b.gain_l[i], b.gain_r[i], out[b.bus], stereo ? out[b.bus + 1] : nullptr, frames);
         }
     }
 }

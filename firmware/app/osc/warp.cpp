@@ -342,11 +342,33 @@ void warp_loop<WARP_FM_PARTNER, SegmentRead>(const WarpSetup& w, const SegmentRe
     fm_segment_loop(w, rd, v, src, out, frames);
 }
 
+// The voices of one oscillator, one switch for all: voice i's phase and rate at phase[i] and
+// rate[i], its source at src + i src_stride, its samples to out + i out_stride.
+struct VoiceRun {
+    uint32_t* phase;
+    const uint32_t* rate;
+    int32_t count;
+    const int32_t* src;
+    int32_t src_stride;
+    int32_t* out;
+    int32_t out_stride;
+    int32_t frames;
+};
+
+template <int32_t Mode, class R>
+void run_voices(const WarpSetup& w, const R& rd, const VoiceRun& run) {
+    for (int32_t i = 0; i < run.count; ++i) {
+        WarpVoice v{run.phase[i], run.rate[i]};
+        warp_loop<Mode>(w, rd, v, run.src + i * run.src_stride, run.out + i * run.out_stride, run.frames);
+        run.phase[i] = v.phase;
+    }
+}
+
 template <class R>
-void warp_modes(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* out, int32_t frames) {
+void warp_modes(const WarpSetup& w, const R& rd, const VoiceRun& run) {
     switch (w.mode) {
 #define WARP_CASE(m) \
-    case m: warp_loop<m>(w, rd, v, src, out, frames); break;
+    case m: run_voices<m>(w, rd, run); break;
     WARP_CASE(WARP_SYNC) WARP_CASE(WARP_SYNC_WIN) WARP_CASE(WARP_SYNC_HALF_WIN)
     WARP_CASE(WARP_BEND_UP) WARP_CASE(WARP_BEND_DOWN) WARP_CASE(WARP_BEND_BOTH) WARP_CASE(WARP_PWM)
     WARP_CASE(WARP_ASYM_UP) WARP_CASE(WARP_ASYM_DOWN) WARP_CASE(WARP_ASYM_BOTH) WARP_CASE(WARP_FLIP)
@@ -355,13 +377,19 @@ void warp_modes(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* sr
     WARP_CASE(WARP_FM_SUB) WARP_CASE(WARP_AM_PARTNER) WARP_CASE(WARP_AM_NOISE) WARP_CASE(WARP_AM_SUB)
     WARP_CASE(WARP_RM_PARTNER) WARP_CASE(WARP_RM_NOISE) WARP_CASE(WARP_RM_SUB) WARP_CASE(WARP_FM_PARTNER)
 #undef WARP_CASE
-    default: warp_loop<WARP_OFF>(w, rd, v, src, out, frames); break;
+    default: run_voices<WARP_OFF>(w, rd, run); break;
     }
 }
 
 }  // namespace
 
+void warp_block_voices(const WarpSetup& w, const TableRead& r, uint32_t* phase, const uint32_t* rate, int32_t count,
+                       const int32_t* src, int32_t src_stride, int32_t* out, int32_t out_stride, int32_t frames) {
+    const VoiceRun run{phase, rate, count, src, src_stride, out, out_stride, frames};
+    with_reader(r, [&](const auto& rd) { warp_modes(w, rd, run); });
+}
+
 void warp_block(const WarpSetup& w, const TableRead& r, WarpVoice& v, const int32_t* src, int32_t* out,
                 int32_t frames) {
-    with_reader(r, [&](const auto& rd) { warp_modes(w, rd, v, src, out, frames); });
+    warp_block_voices(w, r, &v.phase, &v.rate, 1, src, 0, out, 0, frames);
 }

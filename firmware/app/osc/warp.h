@@ -74,3 +74,9 @@ int32_t warp_sample(const WarpSetup& w, const TableRead& r, WarpVoice& v, int32_
 // per mode and kind of table read.
 void warp_block(const WarpSetup& w, const TableRead& r, WarpVoice& v, const int32_t* src, int32_t* out,
                 int32_t frames);
+
+// warp_block for count unison voices of one oscillator at once: voice i advances phase[i] by
+// rate[i] per sample, reads its source at src + i src_stride (0: one source for all) and writes
+// out + i out_stride.
+void warp_block_voices(const WarpSetup& w, const TableRead& r, uint32_t* phase, const uint32_t* rate, int32_t count,
+                       const int32_t* src, int32_t src_stride, int32_t* out, int32_t out_stride, int32_t frames);
