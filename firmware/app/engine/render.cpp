@@ -2,6 +2,7 @@
 #include "render.h"
 
 #include "bytes.h"
+#include "filter_stage.h"
 #include "modulation.h"
 #include "synth/patch_read.h"
 #include "synth/synth.h"
@@ -14,7 +15,6 @@ RenderState g_render;
 
 constexpr int32_t kFadeFull = 32768;
 constexpr int32_t kFadeStep = 2048;
-constexpr int32_t kNormaliseFloor = 1 << 18;
 constexpr int32_t kOne = 1 << 30;  // 1.0 in Q30
 
 enum Bus { FILTER_L, FILTER_R, DRY_L, DRY_R };
@@ -106,30 +106,7 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
     *level_end = v.env1.level_q30;
 }
 
-// The one shared filter sees the voice sum divided by the loudest envelope, so it works on a
-// steady signal, and multiplies the envelope back in afterwards; the sum is first limited to
-// eight times that envelope, which moves linearly across the sub-block from the loudest level at
-// its start to the loudest at its end. The filter passes the signal through until it is built,
-// so only the limit acts for now.
-void limit_to_envelope(int32_t* bus, int32_t frames, int32_t peak_start, int32_t peak_end) {
-    // The limit's smallest value is at one end; a sub-block below it needs no per-sample limit.
-    const int32_t lowest = peak_start < peak_end ? peak_start : peak_end;
-    const int32_t floor_limit = (lowest < kNormaliseFloor ? kNormaliseFloor : lowest) >> 3;
-    int32_t loudest = 0;
-    for (int32_t i = 0; i < frames; ++i) {
-        const int32_t a = bus[i] < 0 ? -bus[i] : bus[i];
-        loudest = a > loudest ? a : loudest;
-    }
-    if (loudest <= floor_limit) return;
-    for (int32_t i = 0; i < frames; ++i) {
-        const int64_t rise = (int64_t(peak_end) - peak_start) * i;
-        const int64_t g = peak_start + (frames == 1 ? 0 : rise / (frames - 1));
-        const int32_t limit = int32_t((g < kNormaliseFloor ? kNormaliseFloor : g) >> 3);
-        bus[i] = clamp_i32(bus[i], -limit, limit);
-    }
-}
-
-// Steps 6 to 12 of the block: modulation, voices, the filter stage with its normalisation.
+// The voices of the block, sub-block by sub-block, then the filter stage with its normalisation.
 void render_voices(const uint8_t* patch, int32_t n) {
     VoiceEngine& e = voice_engine();
     bool stereo = g_render.voices_stereo;
@@ -169,7 +146,7 @@ void render_voices(const uint8_t* patch, int32_t n) {
     for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK_FRAMES, ++sb) {
         int32_t frames = n - start < SUB_BLOCK_FRAMES ? n - start : SUB_BLOCK_FRAMES;
         for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)
-            limit_to_envelope(g_render.bus[b] + start, frames, peak_start[sb], peak_end[sb]);
+            filter_stage(g_render.bus[b] + start, frames, peak_start[sb], peak_end[sb]);
     }
     if (input.dry != 0)
         for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)
