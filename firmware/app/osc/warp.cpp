@@ -316,11 +316,12 @@ void warp_loop<WARP_SYNC, SegmentRead>(const WarpSetup& w, const SegmentRead& rd
 // sample), then the reads as one loop without branches.
 void fm_segment_loop(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
                      int32_t* __restrict out, int32_t frames) {
-    uint32_t p[TABLE_READ_BLOCK_MAX];
+    uint32_t step[TABLE_READ_BLOCK_MAX], p[TABLE_READ_BLOCK_MAX];
+    for (int32_t n = 0; n < frames; ++n) step[n] = v.rate + w.depth * uint32_t(src[n]);  // low 32 bits of the product
     uint32_t ph = v.phase;
     for (int32_t n = 0; n < frames; ++n) {
         p[n] = ph;
-        ph += v.rate + w.depth * uint32_t(src[n]);  // the low 32 bits of the product
+        ph += step[n];
     }
     segment_reads(rd, p, out, frames);
     v.phase = ph;
