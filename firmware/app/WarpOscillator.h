@@ -6,8 +6,8 @@
 //                 osc_streams_patch_applied(streams, patch); voices_stereo |= tables[o].stereo
 //   note-on       cutoff_random = osc_note_start(voice, patch, fresh, streams, newest, phases)
 //   sub-block     osc_frame_input_from_patch(input, patch) (the matrix then overwrites what it
-//                 modulates, and the fades are set); osc_render(voice, tables, input, slots, ...)
-//                 for each sounding voice
+//                 modulates, and the fades are set); osc_render(voice, tables, input, slots, ...,
+//                 &memo) for each sounding voice, with the voice's own OscSetupMemo
 #pragma once
 
 #include <stdint.h>
