@@ -242,4 +242,23 @@ TEST(OscEdges, BlendedFramesWeighTheirEdges) {
     EXPECT_LT(harmonic(cycle, 1), 0.01);
 }
 
+// A blend whose two frames bring more edges than a read keeps: the largest weighted steps stay.
+TEST(OscEdges, BlendsBeyondTheEdgeLimitKeepTheLargestSteps) {
+    Table t = Table::of(2, [](int) { return Spectrum{}; });
+    for (int k = 0; k < FRAME_MAX_EDGES; ++k) {
+        t.add_edge(0, uint32_t(0x0800 + 0x1000 * k), 300 + 10 * k);    // small steps
+        t.add_edge(1, uint32_t(0x0100 + 0x1000 * k), -2000 - 10 * k);  // large ones elsewhere
+    }
+    TableRead r;
+    table_read_setup(r, t.view(), 0x4000, 1u << 24);  // a quarter of the way: frame 0 weighs 3/4
+    ASSERT_EQ(r.edges, FRAME_MAX_EDGES);
+    for (int e = 0; e < r.edges; ++e) {
+        EXPECT_EQ((r.edge_at[e] >> 16) & 0xfff, 0x100u) << "edge " << e << " is one of frame 1's";
+        EXPECT_LT(r.edge_gain[e], 0);
+    }
+    table_read_setup(r, t.view(), 0, 1u << 24);  // frame 0 alone keeps all of its own
+    ASSERT_EQ(r.edges, FRAME_MAX_EDGES);
+    for (int e = 0; e < r.edges; ++e) EXPECT_EQ((r.edge_at[e] >> 16) & 0xfff, 0x800u);
+}
+
 }  // namespace

@@ -15,8 +15,15 @@ int32_t frame_edges(const TableSlotView& s, int32_t f, const uint32_t** at) {
     return n > FRAME_MAX_EDGES ? FRAME_MAX_EDGES : n;
 }
 
-// Adds frame f's edges at weight w_q15 (0..32768) to r, merging equal positions, at most 8.
-void add_edges(TableRead& r, const TableSlotView& s, int32_t f, int32_t w_q15) {
+// The edges of a frame pair merged by position, before the limit of FRAME_MAX_EDGES.
+struct MergedEdges {
+    int32_t count;
+    uint32_t at[2 * FRAME_MAX_EDGES];
+    int32_t gain[2 * FRAME_MAX_EDGES];
+};
+
+// Adds frame f's edges at weight w_q15 (0..32768) to m, merging equal positions.
+void add_edges(MergedEdges& m, const TableSlotView& s, int32_t f, int32_t w_q15) {
     const uint32_t* words = nullptr;
     const int32_t n = frame_edges(s, f, &words);
     for (int32_t k = 0; k < n; ++k) {
@@ -25,14 +32,38 @@ void add_edges(TableRead& r, const TableSlotView& s, int32_t f, int32_t w_q15) {
         const int32_t h = (edge_height(words[k]) * w_q15) >> 15;
         const int32_t gain = (h * 32768) / EDGE_UNIT;
         int32_t e = 0;
-        while (e < r.edges && r.edge_at[e] != at) ++e;
-        if (e < r.edges) {
-            r.edge_gain[e] += gain;
-        } else if (r.edges < FRAME_MAX_EDGES) {
-            r.edge_at[e] = at;
-            r.edge_gain[e] = gain;
-            ++r.edges;
+        while (e < m.count && m.at[e] != at) ++e;
+        if (e < m.count) {
+            m.gain[e] += gain;
+        } else {
+            m.at[e] = at;
+            m.gain[e] = gain;
+            ++m.count;
         }
+    }
+}
+
+// The merged edges into r, at most FRAME_MAX_EDGES: when a blend of two frames brings more, the
+// smallest steps are left out (each left out misses its step in the waveform, so the largest
+// ones are kept).
+void keep_largest_edges(MergedEdges& m, TableRead& r) {
+    while (m.count > FRAME_MAX_EDGES) {
+        int32_t smallest = 0;
+        for (int32_t e = 1; e < m.count; ++e) {
+            const int32_t a = m.gain[e] < 0 ? -m.gain[e] : m.gain[e];
+            const int32_t b = m.gain[smallest] < 0 ? -m.gain[smallest] : m.gain[smallest];
+            if (a < b) smallest = e;
+        }
+        for (int32_t e = smallest; e + 1 < m.count; ++e) {
+            m.at[e] = m.at[e + 1];
+            m.gain[e] = m.gain[e + 1];
+        }
+        --m.count;
+    }
+    r.edges = m.count;
+    for (int32_t e = 0; e < m.count; ++e) {
+        r.edge_at[e] = m.at[e];
+        r.edge_gain[e] = m.gain[e];
     }
 }
 
@@ -150,6 +181,9 @@ void table_read_setup_level(TableRead& r, const TableSlotView& slot, int32_t pos
     r.f0 = table_frame(slot, r.level, f0);
     r.f1 = table_frame(slot, r.level, f1);
     r.m_q15 = m;
-    add_edges(r, slot, f0, 32768 - m);
-    if (m) add_edges(r, slot, f1, m);
+    MergedEdges merged;
+    merged.count = 0;
+    add_edges(merged, slot, f0, 32768 - m);
+    if (m) add_edges(merged, slot, f1, m);
+    keep_largest_edges(merged, r);
 }
