@@ -14,9 +14,11 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 #include <winver.h>
+#include <sddl.h>
 #ifdef _MSC_VER
 // MSVC and clang-cl take the system libraries from here. Other compilers warn about the unknown
-// pragma; a build with them names bcrypt, version, shell32 and ole32 on its link line.
+// pragma; a build with them names these libraries on its link line (plugin/CMakeLists.txt).
+#pragma comment(lib, "advapi32.lib")
 #pragma comment(lib, "bcrypt.lib")
 #pragma comment(lib, "version.lib")
 #pragma comment(lib, "shell32.lib")
@@ -110,19 +112,40 @@ bool isFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Creates a folder with an access list of its own, protected from inheritance: full access for
+// its owner (the current user), none for anyone else, whatever the parent folder allows.
+bool createOwnerOnlyFolder(const std::wstring& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;OW)", SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes = {};
+    attributes.nLength = sizeof attributes;
+    attributes.lpSecurityDescriptor = descriptor;
+    attributes.bInheritHandle = FALSE;
+    const bool made = CreateDirectoryW(path.c_str(), &attributes) != 0;
+    const DWORD error = made ? ERROR_SUCCESS : GetLastError();
+    LocalFree(descriptor);
+    return made || error == ERROR_ALREADY_EXISTS;
+}
+
 }  // namespace
 
 bool makePrivateFolder(const std::string& path) {
-    // The user's temporary folder is private to the user on Windows, and new folders in it inherit
-    // its access list; create the missing part of the chain. Folders that exist already are not
-    // created again: CreateDirectoryW may answer "access denied" instead of "exists" for them.
-    // Index 3 steps over the drive ("C:\").
+    // Create the missing part of the chain; the folder itself (the last part) gets an access list
+    // for its owner alone, so it stays private even where the temporary folder is shared. Folders
+    // that exist already are not created again: CreateDirectoryW may answer "access denied"
+    // instead of "exists" for them. Index 3 steps over the drive ("C:\").
     std::wstring w = wide(path);
     for (size_t i = 3; i <= w.size(); ++i) {
         if (i == w.size() || w[i] == L'\\' || w[i] == L'/') {
             std::wstring part = w.substr(0, i);
             if (isFolder(part)) continue;
-            if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+            if (i == w.size()) {
+                if (!createOwnerOnlyFolder(part)) return false;
+            } else if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+                return false;
+            }
         }
     }
     DWORD attributes = GetFileAttributesW(w.c_str());

@@ -20,7 +20,8 @@ std::string documentsFolder();
 
 // Creates `path` (and its parents) as a folder only the current user can write. On POSIX systems
 // the last component is created with mode 0700 and must afterwards be a real directory (not a link)
-// owned by this user with no group or other access; a wider mode on our own folder is narrowed.
+// owned by this user with no group or other access; a wider mode on our own folder is narrowed. On
+// Windows the last component is created with an access list for its owner alone.
 bool makePrivateFolder(const std::string& path);
 
 // Writes `size` bytes to a new file at `path`. Fails when anything exists there already (no
