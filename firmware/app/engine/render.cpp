@@ -47,6 +47,9 @@ void advance_table_fades(const uint8_t* patch, const TableSlotView slots[2], Osc
 
 int32_t apply_gain(int32_t x, int32_t gain_q30) { return int32_t(int64_t(x) * gain_q30 >> 30); }
 
+// An ENV1 level (Q30) times the voice's gain: the gain its sub-block is multiplied by.
+int32_t envelope_gain(const Voice& v, int32_t level_q30) { return apply_gain(level_q30, v.gain_q30); }
+
 // A restarted voice eases from its last output to its new one over DECLICK_SAMPLES.
 void declick(Voice& v, int32_t out[4][SUB_BLOCK_FRAMES], int32_t frames, int32_t buses, int32_t step) {
     if (v.restarted) {
@@ -64,7 +67,7 @@ void declick(Voice& v, int32_t out[4][SUB_BLOCK_FRAMES], int32_t frames, int32_t
 __attribute__((noinline)) void add_moving(Voice& v, int32_t local[4][SUB_BLOCK_FRAMES], int32_t start,
                                           int32_t frames, int32_t buses, int32_t step) {
     int32_t gains[SUB_BLOCK_FRAMES];
-    for (int32_t i = 0; i < frames; ++i) gains[i] = int32_t(int64_t(env_step(v.env1)) * v.gain_q30 >> 30);
+    for (int32_t i = 0; i < frames; ++i) gains[i] = envelope_gain(v, env_step(v.env1));
     for (int32_t b = 0; b < buses; b += step)
         for (int32_t i = 0; i < frames; ++i) local[b][i] = apply_gain(local[b][i], gains[i]);
     declick(v, local, frames, buses, step);
@@ -91,7 +94,7 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
         add_moving(v, local, start, frames, buses, step);
     } else {
         // ENV1 holds one level for the sub-block, and no declick runs.
-        const int32_t gain = int32_t(int64_t(v.env1.level_q30) * v.gain_q30 >> 30);
+        const int32_t gain = envelope_gain(v, v.env1.level_q30);
         env_skip(v.env1, uint32_t(frames));
         for (int32_t b = 0; b < buses; b += step) {
             int32_t* bus = g_render.bus[b] + start;

@@ -48,8 +48,9 @@ const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t
         // A segment costs about one plain read of the samples, or half a blended one.
         const bool repaid = reads * (e.read.m_q15 ? 2 : 1) >= kLevelLength[level];
         if (repaid || e.asked) {
-            e.read.segments = g_segments[osc] + kLevelStart[level];
-            table_read_segments(e.read, g_segments[osc] + kLevelStart[level]);
+            CubicSegment* segments = g_segments[osc] + kLevelStart[level];
+            table_read_segments(e.read, segments);
+            e.read.segments = segments;
             e.stamp = ++g_stamp;
         }
         e.asked = true;

@@ -100,7 +100,7 @@ void read_mix_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_
     uint32_t p[TABLE_READ_BLOCK_MAX];
     int32_t y[TABLE_READ_BLOCK_MAX];
     const uint32_t ph = *phase;
-    for (int32_t n = 0; n < frames; ++n) p[n] = ph + uint32_t(n) * rate;
+    linear_phases(ph, rate, p, frames);
     segment_reads(rd, p, y, frames);
     const GainQ24 l(gl), r(gr);
     for (int32_t n = 0; n < frames; ++n) left[n] += l(y[n]);
@@ -112,7 +112,7 @@ void read_mix_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_
 void read_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
     uint32_t p[TABLE_READ_BLOCK_MAX];
     const uint32_t ph = *phase;
-    for (int32_t n = 0; n < frames; ++n) p[n] = ph + uint32_t(n) * rate;
+    linear_phases(ph, rate, p, frames);
     segment_reads(rd, p, out, frames);
     *phase = ph + uint32_t(frames) * rate;
 }

@@ -112,6 +112,11 @@ struct SegmentRead {
     }
 };
 
+// The phases of a voice's samples over a block: ph, then a step of rate each.
+inline void linear_phases(uint32_t ph, uint32_t rate, uint32_t* __restrict p, int32_t frames) {
+    for (int32_t n = 0; n < frames; ++n) p[n] = ph + uint32_t(n) * rate;
+}
+
 // SegmentRead's values at phases p[0 .. frames-1], for the loops that work out their phases first:
 // a loop without branches, so the reads of a sub-block go four at a time where the target has
 // vectors.

@@ -389,8 +389,3 @@ void warp_block_voices(const WarpSetup& w, const TableRead& r, uint32_t* phase, 
     const VoiceRun run{phase, rate, count, src, src_stride, out, out_stride, frames};
     with_reader(r, [&](const auto& rd) { warp_modes(w, rd, run); });
 }
-
-void warp_block(const WarpSetup& w, const TableRead& r, WarpVoice& v, const int32_t* src, int32_t* out,
-                int32_t frames) {
-    warp_block_voices(w, r, &v.phase, &v.rate, 1, src, 0, out, 0, frames);
-}

@@ -70,13 +70,9 @@ void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_
 // sample src (Q15); advances the voice's phase.
 int32_t warp_sample(const WarpSetup& w, const TableRead& r, WarpVoice& v, int32_t n, int32_t src);
 
-// warp_sample for samples 0..frames-1 of a sub-block (src[n] the source of sample n), one loop
-// per mode and kind of table read.
-void warp_block(const WarpSetup& w, const TableRead& r, WarpVoice& v, const int32_t* src, int32_t* out,
-                int32_t frames);
-
-// warp_block for count unison voices of one oscillator at once: voice i advances phase[i] by
-// rate[i] per sample, reads its source at src + i src_stride (0: one source for all) and writes
-// out + i out_stride.
+// warp_sample for samples 0..frames-1 of a sub-block, for count unison voices of one oscillator
+// at once, one loop per mode and kind of table read: voice i advances phase[i] by rate[i] per
+// sample, reads the source of sample n at src[i src_stride + n] (stride 0: one source for all)
+// and writes out + i out_stride.
 void warp_block_voices(const WarpSetup& w, const TableRead& r, uint32_t* phase, const uint32_t* rate, int32_t count,
                        const int32_t* src, int32_t src_stride, int32_t* out, int32_t out_stride, int32_t frames);
