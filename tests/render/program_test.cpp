@@ -149,6 +149,34 @@ TEST_F(Program, MidiFileIsTimedByItsTempoMap) {
     EXPECT_GT(rms(w.left, 0, 48000), 0.01);
 }
 
+// More events at one instant than the engine's note queue holds (a note-on may take two entries)
+// all arrive, in order and at most a few frames late.
+TEST_F(Program, BurstsBeyondTheNoteQueueLoseNoEvent) {
+    // 40 notes one after another, all released at 1 s: the 40 releases arrive together.
+    std::string released;
+    for (int i = 0; i < 40; ++i)
+        released += (i ? "," : "") + std::to_string(40 + i) + ":" + std::to_string(0.01 * i) + ":" +
+                    std::to_string(1.0 - 0.01 * i);
+    Bytes same_key_ons;  // 17 note-ons of one key at tick 0, its note-off at tick 960 (1 s)
+    for (int i = 0; i < 17; ++i) append(same_key_ons, {0x00, 0x90, 69, 100});
+    append(same_key_ons, {0x87, 0x40, 0x80, 69, 0, 0x00, 0xFF, 0x2F, 0x00});
+    const std::string midi = file("ons.mid", smf(0, 480, {chunk("MTrk", same_key_ons)}));
+    // A loaded patch makes the first render begin the sound's reset, which leaves the queue alone.
+    const std::string patch = file("sine.bin", kSinePatch);
+    const std::vector<std::vector<std::string>> renders = {{"--notes", released}, {"--midi", midi, "--patch", patch}};
+    for (const std::vector<std::string>& input : renders) {
+        SCOPED_TRACE(input[0]);
+        std::vector<std::string> args = input;
+        args.insert(args.end(), {"--tail", "2", "--out", "b.wav"});
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const WavFile w = wav("b.wav");
+        ASSERT_TRUE(w.ok) << w.problem;
+        EXPECT_GT(rms(w.left, size_t(0.5 * kEngineRate), size_t(kEngineRate)), 0.01) << "the notes sound";
+        EXPECT_LT(rms(w.left, size_t(2.5 * kEngineRate), w.left.size()), 1e-4) << "every note was released";
+    }
+}
+
 TEST_F(Program, WithoutArgumentsPlaysTheDemoIntoTheCurrentFolderAndSaysWhere) {
     const Outcome r = run({});
     ASSERT_EQ(r.status, 0) << r.err;

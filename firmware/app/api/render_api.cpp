@@ -7,6 +7,8 @@
 #include "synth/edit_state.h"
 #include "synth/param_table.h"
 
+static_assert(SW_NOTE_QUEUE_SIZE == NOTE_QUEUE_SIZE, "the interface's note queue size is the engine's");
+
 namespace {
 
 constexpr int32_t kUsbFixed = 1;
