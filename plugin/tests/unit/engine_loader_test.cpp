@@ -110,11 +110,12 @@ TEST(LoadEngine, TwoCopiesHaveIndependentState) {
     EXPECT_EQ(first->sw_value(33), 65535);
 }
 
-// Once a note makes sound: a note in one copy is not heard in the other.
+// A note in one copy is not heard in the other.
 TEST(LoadEngine, TwoCopiesRenderIndependently) {
     std::string error;
     auto playing = loadEngine(error);
     auto quiet = loadEngine(error);
+    ASSERT_NE(playing, nullptr) << error;
     ASSERT_NE(quiet, nullptr) << error;
     playing->sp_note_on(60, 100);
     playing->sw_publish();
@@ -127,9 +128,7 @@ TEST(LoadEngine, TwoCopiesRenderIndependently) {
         playing->sp_poll();
         quiet->sp_poll();
     }
-    if (!sound)
-        GTEST_SKIP() << "the engine renders silence: a note-on gave sw_voices " << playing->sw_voices()
-                     << " and only zeros for 200 blocks (its voices are not built yet)";
+    EXPECT_TRUE(sound) << "a note-on gave only zeros for 200 blocks";
     EXPECT_FALSE(leaked) << "the other copy sounds too";
     EXPECT_EQ(quiet->sw_voices(), 0);
 }
