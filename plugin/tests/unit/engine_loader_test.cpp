@@ -53,6 +53,7 @@ TEST(EngineFolder, IsVornaEngineInThePrivateRuntimeFolder) {
 
 TEST(EngineFolder, FallsBackToTheCacheFolderWhenTheRuntimeFolderIsNotPrivate) {
     const std::string saved = platform::environment("XDG_RUNTIME_DIR");
+    const std::string savedCache = platform::environment("XDG_CACHE_HOME");
     const std::string open = test::makeTempFolder();
     chmod(open.c_str(), 0777);
     const std::string cache = test::makeTempFolder();
@@ -60,7 +61,7 @@ TEST(EngineFolder, FallsBackToTheCacheFolderWhenTheRuntimeFolderIsNotPrivate) {
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     EXPECT_EQ(engineFolder(), cache + "/VORNA-engine");
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    unsetenv("XDG_CACHE_HOME");
+    setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
 }
 
 TEST(LoadEngine, WritesAFreshPrivateCopyAndDeletesItWhenUnloaded) {
