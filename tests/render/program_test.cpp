@@ -2,6 +2,7 @@
 // plays without arguments, and the messages and exit status of what it refuses.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,11 +51,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the program in the test's own folder, after the shell commands `before`.
-    Outcome run(const std::vector<std::string>& args, const std::string& before = "") const {
-        std::string cmd = "cd " + quoted(dir_.string()) + " && " + before + quoted(VORNA_RENDER_PROGRAM);
+    // Runs the program in the test's own folder, after the shell commands `before` and before the
+    // shell commands `after` (ended by ";"), and reports the program's exit status.
+    Outcome run(const std::vector<std::string>& args, const std::string& before = "", const std::string& after = "") const {
+        std::string cmd = "cd " + quoted(dir_.string()) + " || exit 125; " + before + quoted(VORNA_RENDER_PROGRAM);
         for (const std::string& a : args) cmd += " " + quoted(a);
         cmd += " >" + quoted((dir_ / "stdout").string()) + " 2>" + quoted((dir_ / "stderr").string());
+        cmd += "; status=$?; " + after + " exit $status";
         const int rc = std::system(cmd.c_str());
         return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir_ / "stdout"), slurp(dir_ / "stderr")};
     }
@@ -254,6 +257,29 @@ TEST_F(Program, RefusesBadArgumentsAndInputsWithAMessageAndNoFile) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
         EXPECT_FALSE(fs::exists(dir_ / "vorna-demo.wav"));
+    }
+}
+
+TEST_F(Program, RefusesNamedPipesAsInputsAndOutput) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const std::string midi = file("song.mid", smf(0, 96, {track({{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}})}));
+    struct Case {
+        std::vector<std::string> args;
+        const char* helper;  // the pipe's other end, in the background: a program that opens the pipe goes on
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--patch", "pipe", "--notes", "60:0:1", "--out", "x.wav"}, ": >pipe &", "cannot read pipe: it is not a regular file"},
+        {{"--midi", "pipe", "--out", "x.wav"}, ": >pipe &", "cannot read pipe: it is not a regular file"},
+        {{"--midi", midi, "--out", "pipe"}, "cat pipe >/dev/null &", "cannot write pipe: it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        // Opening the pipe for reading and writing afterwards releases a helper still waiting for the program.
+        const Outcome r = run(c.args, std::string(c.helper) + " ", "exec 3<>pipe;");
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("vorna-render: " + std::string(c.message)), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
     }
 }
 

@@ -1,6 +1,8 @@
 // WAV header layout and sample conversion.
 #include "wav_writer.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -34,6 +36,10 @@ uint64_t header_bytes(SampleFormat f) { return f == SampleFormat::kFloat32 ? 12 
 }  // namespace
 
 Result<WavWriter> WavWriter::open(const std::string& path, int32_t rate, int channels, SampleFormat format) {
+    // A named pipe or a device would be opened (and waited for) rather than replaced.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Error{"cannot write " + path + ": it is not a regular file"};
     WavWriter w;
     w.file_.reset(std::fopen(path.c_str(), "wb"));
     if (!w.file_) return Error{"cannot write " + path + ": " + std::strerror(errno)};

@@ -12,7 +12,7 @@ enum class SampleFormat { kFloat32, kPcm24 };
 
 class WavWriter {
 public:
-    // Creates (or replaces) the file and writes a header that close() completes.
+    // Creates (or replaces) the regular file and writes a header that close() completes.
     static Result<WavWriter> open(const std::string& path, int32_t rate, int channels, SampleFormat format);
 
     // Full scale is +-1.0; 24-bit samples beyond it are clipped and counted.
