@@ -1,16 +1,21 @@
 // vorna-render run as a program: the files it writes (header, length, pitch, timing), the demo it
 // plays without arguments, and the messages and exit status of what it refuses.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "midi_bytes.h"
@@ -283,12 +288,52 @@ TEST_F(Program, RefusesNamedPipesAsInputsAndOutput) {
     }
 }
 
+// The files the test itself did not write.
+std::vector<std::string> left_behind(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "stdout" && e.path().filename() != "stderr") names.push_back(e.path().filename());
+    return names;
+}
+
 TEST_F(Program, AFailedWriteIsReportedAndLeavesNoFile) {
-    // Files may grow to 64 KiB; beyond that a write fails (the signal for it is ignored).
-    const Outcome r = run({"--notes", "60:0:1", "--out", "x.wav"}, "trap '' XFSZ; ulimit -f 64; ");
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("vorna-render: cannot write x.wav: "), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
+    // Files may grow to 64 KiB; beyond that a write fails, or the process gets the signal for it
+    // (by default it would end the process).
+    for (const char* before : {"trap '' XFSZ; ulimit -f 64; ", "ulimit -f 64; "}) {
+        SCOPED_TRACE(before);
+        const Outcome r = run({"--notes", "60:0:1", "--out", "x.wav"}, before);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("vorna-render: cannot write x.wav: "), std::string::npos) << r.err;
+        EXPECT_EQ(left_behind(dir_), std::vector<std::string>{});
+    }
+}
+
+uintmax_t largest_file(const fs::path& dir) {
+    uintmax_t largest = 0;
+    std::error_code ec;  // a file may go while the folder is read
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) largest = std::max(largest, e.file_size(ec));
+    return largest;
+}
+
+TEST_F(Program, AStoppedRenderLeavesTheEarlierFileAsItWas) {
+    file("x.wav", {'o', 'l', 'd'});
+    const std::string out = (dir_ / "x.wav").string();
+    const char* argv[] = {VORNA_RENDER_PROGRAM, "--notes", "60:0:3500", "--out", out.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VORNA_RENDER_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Stopped once what it writes (under any name) holds 200 KiB of the hour it would render.
+    pid_t ended = 0;
+    int status = 0;
+    while (ended == 0 && largest_file(dir_) < (200u << 10)) {
+        ended = waitpid(pid, &status, WNOHANG);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(ended, 0) << "the render ended before it was stopped";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(slurp(dir_ / "x.wav") == "old") << "x.wav holds " << fs::file_size(dir_ / "x.wav") << " bytes";
+    EXPECT_EQ(left_behind(dir_), std::vector<std::string>{"x.wav"});
 }
 
 }  // namespace
