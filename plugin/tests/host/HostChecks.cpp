@@ -9,6 +9,7 @@
 #include <string>
 
 #include "TestHost.h"
+#include "TestPlayHead.h"
 
 namespace vorna::host_test {
 namespace {
@@ -88,17 +89,6 @@ private:
     int32_t (*setValue)(int32_t, int32_t) = nullptr;
     const char* (*text)(int32_t) = nullptr;
     int32_t (*value)(int32_t) = nullptr;
-};
-
-struct PlayHead : juce::AudioPlayHead {
-    juce::Optional<PositionInfo> getPosition() const override {
-        PositionInfo info;
-        info.setBpm(bpm);
-        info.setIsPlaying(playing);
-        return info;
-    }
-    double bpm = 120.0;
-    bool playing = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -322,7 +312,7 @@ private:
 // beats per minute with halves away from zero.
 Registration tempo("tempo", [](Host& host) {
     const juce::File runtime = privateRuntimeFolder();
-    PlayHead head;
+    test::PlayHead head;
     auto p = host.create(48000.0, 512);
     p->setPlayHead(&head);
     {

@@ -9,6 +9,7 @@
 
 #include "RealtimeHooks.h"
 #include "TestHost.h"
+#include "TestPlayHead.h"
 
 namespace vorna::host_test {
 namespace {
@@ -95,21 +96,10 @@ void findOurCode(const juce::String& bundle) {
     expect(g_ours.size() > before, "no engine copy is loaded");
 }
 
-struct MovingHead : juce::AudioPlayHead {
-    juce::Optional<PositionInfo> getPosition() const override {
-        PositionInfo info;
-        info.setBpm(bpm.load());
-        info.setIsPlaying(playing.load());
-        return info;
-    }
-    std::atomic<double> bpm{120.0};
-    std::atomic<bool> playing{false};
-};
-
 Registration realtime("realtime", [](Host& host) {
     auto p = host.create(48000.0, 256);
     findOurCode(host.options().bundle);
-    MovingHead head;
+    test::PlayHead head;
     p->setPlayHead(&head);
     std::vector<juce::AudioProcessorParameter*> params;
     for (auto& named : automatableParameters(*p)) params.push_back(named.second);
