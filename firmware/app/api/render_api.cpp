@@ -7,6 +7,8 @@
 #include "synth/edit_state.h"
 #include "synth/param_table.h"
 
+static_assert(SW_NOTE_QUEUE_SIZE == NOTE_QUEUE_SIZE, "the interface names the engine's note queue size");
+
 namespace {
 
 constexpr int32_t kUsbFixed = 1;
