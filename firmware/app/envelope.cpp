@@ -1,6 +1,7 @@
 // Attack-hold-decay-sustain-release envelope: stage lengths from the knobs, stage changes, stepping.
 #include "envelope.h"
 
+#include "bytes.h"
 #include "fixed.h"
 
 namespace {
@@ -122,7 +123,7 @@ void env_setup_from_patch(Envelope& e, const uint8_t* patch, int32_t first_offse
     uint16_t params[ENV_PARAM_COUNT];
     const uint8_t* p = patch + first_offset;
     for (int i = 0; i < ENV_PARAM_COUNT; ++i)
-        params[i] = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        params[i] = static_cast<uint16_t>(get_u16(p + 2 * i));
     env_setup(e, params);
 }
 
@@ -176,7 +177,9 @@ int32_t env_step(Envelope& e) {
 
 uint32_t env_constant_for(const Envelope& e) {
     switch (e.stage) {
-        case ENV_HOLD: return e.remaining;
+        // A hold entered straight from a trigger (no attack) still shows the level it started
+        // from; its first step brings it to 1.0.
+        case ENV_HOLD: return e.level_q30 == ONE_Q30 ? e.remaining : 0;
         case ENV_DECAY: return e.sustain_q30 == ONE_Q30 ? e.remaining : 0;
         case ENV_IDLE:
         case ENV_SUSTAIN: return 0xffffffffu;

@@ -79,14 +79,14 @@ SW_API void sp_reset_controllers(void);
 SW_API void sp_note_on(int32_t note, int32_t velocity);
 SW_API void sp_note_off(int32_t note);
 SW_API void sw_note(int32_t note, int32_t on);
-/* Note events (note-ons, note-offs, panics) the engine holds until a render takes them; more are
-   dropped. sp_note_on queues up to two (the note-off of the same key first), sp_note_off and
-   sw_panic one. A render takes them all, except the first render after a whole new patch, which
-   fades out and leaves them to the next render. */
-#define SW_NOTE_QUEUE_SIZE 32
 SW_API int32_t sp_tempo(void);
 
 /* Rendering */
+/* Entries of the note queue between the note entry points and the next render, which empties it
+   (but the first render after a whole new patch fades out and leaves the queue to the next one);
+   a note-on takes two when it first releases the same key, a note-off or sw_panic one. Entries
+   beyond it are dropped. */
+#define SW_NOTE_QUEUE_SIZE 32
 SW_API int32_t sp_poll(void);
 SW_API int32_t sw_poll(void);
 SW_API void sw_panic(void);
