@@ -11,6 +11,7 @@
 
 #include "CommandQueue.h"
 #include "EngineLibrary.h"
+#include "EngineParams.h"
 #include "EngineResampler.h"
 #include "LiveSnapshot.h"
 #include "note_queue_room.h"
