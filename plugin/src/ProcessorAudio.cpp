@@ -255,8 +255,8 @@ void Processor::enginePanic() {
 void Processor::makeNoteRoom(int events) {
     // The output up to the event is rendered already; when the queue is still full the engine
     // renders ahead a frame at a time, each delaying this and later events by one engine frame.
-    // Only with its whole buffer rendered ahead (thousands of events at one instant) would an
-    // event be dropped.
+    // Only with its whole buffer rendered ahead (tens of thousands of events at one instant)
+    // would an event be dropped.
     while (!noteRoom.fits(events) && resampler.hasRoomFor(1)) {
         resampler.append(renderEngine(1), 1);
         afterEngineRender(1);
