@@ -11,11 +11,9 @@
 
 namespace {
 
-constexpr int32_t kParamsPastEnd = 425;  // the first parameter number that does not exist
 constexpr int32_t kStringBound = 4096;   // no string the engine hands out is this long
 constexpr int32_t kScratchWords = 1 << 14;
 // Sizes of the blocks results point at.
-constexpr int32_t kExchangeBytes = 8192;
 constexpr int32_t kBankBytes = 81920;
 constexpr int32_t kMaxFrames = 128;
 constexpr int32_t kFrameSamples = 256;
@@ -32,6 +30,10 @@ public:
     Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
     bool empty() const { return p_ == end_; }
     uint8_t byte() { return p_ < end_ ? *p_++ : 0; }
+    int32_t u16() {
+        int32_t low = byte();
+        return low | byte() << 8;
+    }
     int32_t word() {
         uint32_t w = 0;
         for (int i = 0; i < 4; ++i) w |= uint32_t(byte()) << (8 * i);
@@ -42,7 +44,7 @@ public:
     int32_t arg() {
         uint8_t c = byte();
         if (c < 2 * kEdgeCount) return kEdges[c % kEdgeCount];
-        if (c < 160) return (byte() | byte() << 8) % (kParamsPastEnd + 2) - 1;
+        if (c < 160) return u16() % (fuzz::kParams + 2) - 1;
         if (c < 250) return int32_t(c) - 160 - 32;
         return word();
     }
@@ -107,8 +109,8 @@ void call(R (*f)(A...), Input& in, int32_t count = 1) {
 
 // The input's bytes (up to a count it gives) into the exchange buffer at an offset it gives.
 void put_exchange(Input& in) {
-    int32_t at = (in.byte() | in.byte() << 8) % sw_buf_size();
-    int32_t n = in.byte() | in.byte() << 8;
+    int32_t at = in.u16() % sw_buf_size();
+    int32_t n = in.u16();
     if (n > sw_buf_size() - at) n = sw_buf_size() - at;
     const uint8_t* bytes = in.take(&n);
     memcpy(sw_buf() + at, bytes, size_t(n));
@@ -143,25 +145,26 @@ using Step = void (*)(Input&);
 
 const Step kSteps[] = {
     put_exchange, call_choice_name, call_table_edges, call_midimap_encode, call_midimap_decode,
-    CALL(sw_init), CALL_BLOCK(sw_buf, kExchangeBytes), CALL(sw_buf_size),
+    CALL(sw_init), CALL_BLOCK(sw_buf, sw_buf_size()), CALL(sw_buf_size),
     CALL(sw_param_count), CALL(sw_label), CALL(sw_steps), CALL(sw_steps_vary), CALL(sw_bipolar),
-    CALL(sw_automatable), CALL(sw_laneable), CALL(sw_param_dest), CALL(sw_param_cc),
-    CALL(sw_param_nrpn),
+    CALL(sw_automatable), CALL(sw_laneable), CALL(sw_param_dest), CALL(sw_param_cc), CALL(sw_param_nrpn),
     CALL(sw_value), CALL(sw_set_value), CALL(sw_set_plain), CALL(sw_get_plain), CALL(sw_adjust), CALL(sw_text),
     CALL(sw_changed), CALL(sw_clear_changed), CALL(sw_gen),
     CALL(sw_record), CALL(sw_apply), CALL(sw_encode), CALL(sw_decode), CALL(sw_fit), CALL(sw_layout_hash),
     CALL(sw_publish),
-    CALL(sw_preset_count), CALL(sw_preset_name), CALL(sw_preset_category), CALL(sw_preset_load), CALL_BLOCK(sw_bank, kBankBytes),
-    CALL(sw_bank_scan),
+    CALL(sw_preset_count), CALL(sw_preset_name), CALL(sw_preset_category), CALL(sw_preset_load),
+    CALL_BLOCK(sw_bank, kBankBytes), CALL(sw_bank_scan),
     CALL(sw_midimap_param), CALL(sw_midimap_learnable), CALL(sw_midimap_assign), CALL(sw_midimap_reset),
     CALL(sw_midimap_gen), CALL(sp_cc), CALL(sp_cc_last), CALL(sp_controller), CALL(sp_reset_controllers),
     CALL(sp_note_on), CALL(sp_note_off), CALL(sw_note), CALL(sp_tempo),
-    CALL(sp_poll), CALL(sw_poll), CALL(sw_panic), CALL_BLOCK(sw_render, 2 * kMaxFrames), CALL(sw_transport), CALL(sw_voices),
-    CALL(sw_factory_tables), CALL(sw_table_frames), CALL_BLOCK(sw_table_frame, kFrameSamples), CALL_BLOCK(sw_table_stored, kFrameSamples),
-    CALL(sw_table_scale), CALL(sw_slot_table), CALL(sw_harm), CALL(sw_set_harm),
-    CALL_BLOCK(sw_preview, kFrameSamples), CALL_BLOCK(sw_preview_at, kFrameSamples), CALL(sw_dist_curve), CALL(sw_delay_ms), CALL_BLOCK(sw_lfo_drawn, fuzz::kDrawnShapeBytes),
-    CALL(sw_set_lfo_drawn), CALL(sw_lfo_wave), CALL(sw_chaos_trace), CALL(sw_dest_ready), CALL(sw_mod),
-    CALL_BLOCK(sw_mod_values, 3),
+    CALL(sp_poll), CALL(sw_poll), CALL(sw_panic), CALL_BLOCK(sw_render, 2 * kMaxFrames), CALL(sw_transport),
+    CALL(sw_voices),
+    CALL(sw_factory_tables), CALL(sw_table_frames), CALL_BLOCK(sw_table_frame, kFrameSamples),
+    CALL_BLOCK(sw_table_stored, kFrameSamples), CALL(sw_table_scale), CALL(sw_slot_table), CALL(sw_harm),
+    CALL(sw_set_harm),
+    CALL_BLOCK(sw_preview, kFrameSamples), CALL_BLOCK(sw_preview_at, kFrameSamples), CALL(sw_dist_curve),
+    CALL(sw_delay_ms), CALL_BLOCK(sw_lfo_drawn, fuzz::kDrawnShapeBytes), CALL(sw_set_lfo_drawn),
+    CALL(sw_lfo_wave), CALL(sw_chaos_trace), CALL(sw_dest_ready), CALL(sw_mod), CALL_BLOCK(sw_mod_values, 3),
     CALL(sw_live), CALL(sw_live_env), CALL(sw_live_env_level), CALL(sw_live_lfo), CALL(sw_live_pos),
     CALL(sw_live_table), CALL(sw_live_fx), CALL(sw_live_chaos), CALL(sw_live_voice_step), CALL(sw_gated),
     CALL(sw_seq_add), CALL(sw_seq_bars), CALL(sw_seq_clear), CALL(sw_seq_count), CALL(sw_seq_decode),
