@@ -1,7 +1,8 @@
 // Call sequences over the whole C interface: each step of the input picks an entry point (or a write
 // into the exchange buffer), its arguments, edge values included, and the length of the block then
 // rendered; a sample that is not finite or lies beyond full scale traps. Strings handed out must end
-// within their bound; other results are read where they point, so the sanitizers see bad pointers.
+// within their bound; other results are read where they point, so the sanitizers see bad pointers;
+// the voice count stays within 0..8, and a step may run the other targets' state checks.
 #include <math.h>
 
 #include <tuple>
@@ -17,6 +18,7 @@ constexpr int32_t kScratchWords = 1 << 14;
 constexpr int32_t kBankBytes = 81920;
 constexpr int32_t kMaxFrames = 128;
 constexpr int32_t kFrameSamples = 256;
+constexpr int32_t kMaxVoices = 8;
 
 // The values hosts get wrong: signs, ends of ranges, counts just past a limit.
 constexpr int32_t kEdges[] = {0, 1, -1, 2, 3, 4, 7, 8, 15, 16, 17, 23, 24, 31, 32, 63, 64, 100, 127, 128,
@@ -138,13 +140,16 @@ void call_midimap_decode(Input& in) {
     sw_midimap_decode(scratch().bytes, n);
 }
 
+// The consistency checks of the byte-consuming targets, at any point of a sequence.
+void check_state(Input&) { fuzz::check_state(); }
+
 using Step = void (*)(Input&);
 
 #define CALL(name) [](Input& in) { call(name, in); }
 #define CALL_BLOCK(name, count) [](Input& in) { call(name, in, count); }
 
 const Step kSteps[] = {
-    put_exchange, call_choice_name, call_table_edges, call_midimap_encode, call_midimap_decode,
+    put_exchange, check_state, call_choice_name, call_table_edges, call_midimap_encode, call_midimap_decode,
     CALL(sw_init), CALL_BLOCK(sw_buf, sw_buf_size()), CALL(sw_buf_size),
     CALL(sw_param_count), CALL(sw_label), CALL(sw_steps), CALL(sw_steps_vary), CALL(sw_bipolar),
     CALL(sw_automatable), CALL(sw_laneable), CALL(sw_param_dest), CALL(sw_param_cc), CALL(sw_param_nrpn),
@@ -178,8 +183,8 @@ const Step kSteps[] = {
 #undef CALL_BLOCK
 
 constexpr int32_t kStepCount = int32_t(sizeof kSteps / sizeof kSteps[0]);
-// Every entry point once, and the exchange-buffer write.
-static_assert(kStepCount == 112 + 1, "one step per entry point of vorna_engine.h");
+// Every entry point once, the exchange-buffer write and the state checks.
+static_assert(kStepCount == 112 + 2, "one step per entry point of vorna_engine.h");
 
 // Renders the block that follows every call, of 0 to 128 frames (0 lets notes pile up in the queue).
 void render_and_check(Input& in, int32_t step) {
@@ -189,6 +194,7 @@ void render_and_check(Input& in, int32_t step) {
         if (!isfinite(out[i])) fuzz::fail("a sample is not finite", step, i);
         if (out[i] > 1.0f || out[i] < -1.0f) fuzz::fail("a sample lies beyond full scale", step, i);
     }
+    if (sw_voices() < 0 || sw_voices() > kMaxVoices) fuzz::fail("sw_voices out of 0..8", step, sw_voices());
 }
 
 }  // namespace
