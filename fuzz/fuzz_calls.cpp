@@ -1,8 +1,9 @@
 // Call sequences over the whole C interface: each step of the input picks an entry point (or a write
-// into the exchange buffer), its arguments, edge values included, and the length of the block then
-// rendered; a sample that is not finite or lies beyond full scale traps. Strings handed out must end
-// within their bound; other results are read where they point, so the sanitizers see bad pointers;
-// the voice count stays within 0..8, and a step may run the other targets' state checks.
+// into the exchange buffer or a wavetable bank), its arguments, edge values included, and the length
+// of the block then rendered; a sample that is not finite or lies beyond full scale traps. Strings
+// handed out must end within their bound; other results are read where they point, so the
+// sanitizers see bad pointers; the voice count stays within 0..8; a step may run the other targets'
+// state checks.
 #include <math.h>
 
 #include <tuple>
@@ -16,6 +17,7 @@ constexpr int32_t kStringBound = 4096;   // no string the engine hands out is th
 constexpr int32_t kScratchWords = 1 << 14;
 // Sizes of the blocks results point at.
 constexpr int32_t kBankBytes = 81920;
+constexpr int32_t kBanks = 3;
 constexpr int32_t kMaxFrames = 128;
 constexpr int32_t kFrameSamples = 256;
 constexpr int32_t kMaxVoices = 8;
@@ -118,6 +120,17 @@ void put_exchange(Input& in) {
     memcpy(sw_buf() + at, bytes, size_t(n));
 }
 
+// The input's bytes into a user wavetable bank's memory (the header lies in its first 512 bytes,
+// so the offset reaches as far as the input gives), for sw_bank_scan to read.
+void put_bank(Input& in) {
+    uint8_t* bank = sw_bank(in.byte() % kBanks);
+    int32_t at = in.u16() * kBankBytes / 65536;
+    int32_t n = in.u16();
+    if (n > kBankBytes - at) n = kBankBytes - at;
+    const uint8_t* bytes = in.take(&n);
+    memcpy(bank + at, bytes, size_t(n));
+}
+
 // The one string result that may be null: a choice that does not exist.
 void call_choice_name(Input& in) {
     int32_t p = in.arg(), i = in.arg();
@@ -149,7 +162,7 @@ using Step = void (*)(Input&);
 #define CALL_BLOCK(name, count) [](Input& in) { call(name, in, count); }
 
 const Step kSteps[] = {
-    put_exchange, check_state, call_choice_name, call_table_edges, call_midimap_encode, call_midimap_decode,
+    put_exchange, put_bank, check_state, call_choice_name, call_table_edges, call_midimap_encode, call_midimap_decode,
     CALL(sw_init), CALL_BLOCK(sw_buf, sw_buf_size()), CALL(sw_buf_size),
     CALL(sw_param_count), CALL(sw_label), CALL(sw_steps), CALL(sw_steps_vary), CALL(sw_bipolar),
     CALL(sw_automatable), CALL(sw_laneable), CALL(sw_param_dest), CALL(sw_param_cc), CALL(sw_param_nrpn),
@@ -183,8 +196,8 @@ const Step kSteps[] = {
 #undef CALL_BLOCK
 
 constexpr int32_t kStepCount = int32_t(sizeof kSteps / sizeof kSteps[0]);
-// Every entry point once, the exchange-buffer write and the state checks.
-static_assert(kStepCount == 112 + 2, "one step per entry point of vorna_engine.h");
+// Every entry point once, the writes into the exchange buffer and a bank, and the state checks.
+static_assert(kStepCount == 112 + 3, "one step per entry point of vorna_engine.h");
 
 // Renders the block that follows every call, of 0 to 128 frames (0 lets notes pile up in the queue).
 void render_and_check(Input& in, int32_t step) {
