@@ -124,7 +124,7 @@ void put_exchange(Input& in) {
 // so the offset reaches as far as the input gives), for sw_bank_scan to read.
 void put_bank(Input& in) {
     uint8_t* bank = sw_bank(in.byte() % kBanks);
-    int32_t at = in.u16() * kBankBytes / 65536;
+    int32_t at = int32_t(int64_t(in.u16()) * kBankBytes >> 16);
     int32_t n = in.u16();
     if (n > kBankBytes - at) n = kBankBytes - at;
     const uint8_t* bytes = in.take(&n);
