@@ -10,7 +10,7 @@ fi
 build=$(cd "$1" && pwd) || exit 2
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(fuzz_apply fuzz_decode fuzz_set_lfo_drawn)
+targets=(fuzz_apply fuzz_decode fuzz_set_lfo_drawn fuzz_midi_file fuzz_note_list)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorna-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=()
