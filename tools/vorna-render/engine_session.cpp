@@ -11,9 +11,26 @@ namespace {
 
 constexpr int32_t kMaxBlock = 128;
 constexpr int kMaxLoadBlocks = 4096;  // silent blocks allowed for wavetables to load before the first note
-constexpr int32_t kNoteOnEntries = 2;  // a note-on releases a key that still sounds before it plays it
 
 int64_t frame_of(const NoteEvent& e) { return std::llround(e.seconds * kEngineRate); }
+
+// The engine's note queue as the renderer fills it: a note-on of a key that still sounds queues
+// the key's release first, and a release of a silent key queues nothing.
+class QueueFill {
+public:
+    bool has_room_for(const NoteEvent& e) const { return entries_ + entries_of(e) <= SW_NOTE_QUEUE_SIZE; }
+    void add(const NoteEvent& e) {
+        entries_ += entries_of(e);
+        sounding_[e.note] = e.velocity > 0;
+    }
+    void emptied() { entries_ = 0; }
+
+private:
+    int32_t entries_of(const NoteEvent& e) const { return (e.velocity > 0) + sounding_[e.note]; }
+
+    bool sounding_[128] = {};
+    int32_t entries_ = 0;
+};
 
 }  // namespace
 
@@ -54,16 +71,15 @@ Result<std::string> start_engine(std::optional<int32_t> preset, const std::optio
 Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink) {
     int64_t pos = 0;
     size_t next = 0;
-    int32_t queued = 0;  // note queue entries since the queue was last emptied
+    QueueFill queue;
     int64_t renders = 0;
     for (;;) {
         bool full = false;
         for (; next < events.size() && frame_of(events[next]) <= pos; ++next) {
             const NoteEvent& e = events[next];
-            const int32_t entries = e.velocity > 0 ? kNoteOnEntries : 1;
-            full = queued + entries > SW_NOTE_QUEUE_SIZE;
+            full = !queue.has_room_for(e);
             if (full) break;
-            queued += entries;
+            queue.add(e);
             if (e.velocity > 0) sp_note_on(e.note, e.velocity);
             else sp_note_off(e.note);
         }
@@ -74,7 +90,7 @@ Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink) 
         sp_poll();
         pos += n;
         // The first render after a sound is loaded may only begin its reset, leaving the queue full.
-        if (renders++ > 0) queued = 0;
+        if (renders++ > 0) queue.emptied();
         Result<bool> more = sink(block, size_t(n));
         if (!more) return Error{more.message()};
         if (!*more) return Done{};
