@@ -6,6 +6,7 @@ set(VORNA_ENGINE_SOURCES
   app/api/render_api.cpp
   app/api/table_api.cpp
   app/curve.cpp
+  app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
   app/engine/modulation.cpp
   app/engine/note_input.cpp

@@ -301,6 +301,8 @@ OscBlock* set_up(OscVoiceState& v, const UnisonTable tables[2], const OscFrameIn
 
 void osc_init() {
     g_pitch_base_q24 = pitch_base_q24();
+    for (int32_t& key : g_rate_key) key = 0;
+    read_cache_reset();
     g_ready = true;
 }
 
@@ -308,24 +310,24 @@ void osc_frame_input_from_patch(OscFrameInput& in, const uint8_t* patch) {
     in = OscFrameInput{};
     for (int32_t o = 0; o < 2; ++o) {
         const int32_t at = o * OSC_B_OFFSET;
-        in.pos[o] = int32_t(patch_u16(patch, at + OF_POS));
-        in.amount[o] = int32_t(patch_u16(patch, at + OF_AMT));
-        const uint32_t level = patch_u16(patch, at + OF_LEVEL);
+        in.pos[o] = int32_t(field_u16(patch, at + OF_POS));
+        in.amount[o] = int32_t(field_u16(patch, at + OF_AMT));
+        const uint32_t level = field_u16(patch, at + OF_LEVEL);
         in.level_q15[o] = int32_t((level * level + 0x8000u) >> 17);
         in.spread_q16[o] = OSC_NOT_MODULATED;
         in.blend_q16[o] = OSC_NOT_MODULATED;
-        in.pan[o] = int32_t(patch_u16(patch, at + OF_PAN));
+        in.pan[o] = int32_t(field_u16(patch, at + OF_PAN));
         in.fade_q15[o] = 32768;
     }
-    in.sub_level_q15 = int32_t(patch_u16(patch, OF_SUB_LEVEL) >> 1);
-    const uint32_t noise = patch_u16(patch, OF_NOISE_LEVEL);
+    in.sub_level_q15 = int32_t(field_u16(patch, OF_SUB_LEVEL) >> 1);
+    const uint32_t noise = field_u16(patch, OF_NOISE_LEVEL);
     in.noise_level_q15 = int32_t((noise * noise + 0x8000u) >> 17);
-    in.noise_pitch = int32_t(patch_u16(patch, OF_NOISE_PITCH));
-    in.sub_shape = int32_t(patch_u8(patch, OF_SUB_SHAPE));
-    in.sub_oct = patch_s8(patch, OF_SUB_OCT);
-    in.noise_color = int32_t(patch_u8(patch, OF_NOISE_COLOR));
-    in.dry = uint8_t((patch_u8(patch, OF_FILTER_A) ? 0 : OSC_DRY_A) | (patch_u8(patch, OF_FILTER_B) ? 0 : OSC_DRY_B) |
-                     (patch_u8(patch, OF_FILTER_S) ? 0 : OSC_DRY_SUB) | (patch_u8(patch, OF_FILTER_N) ? 0 : OSC_DRY_NOISE));
+    in.noise_pitch = int32_t(field_u16(patch, OF_NOISE_PITCH));
+    in.sub_shape = int32_t(field_u8(patch, OF_SUB_SHAPE));
+    in.sub_oct = field_s8(patch, OF_SUB_OCT);
+    in.noise_color = int32_t(field_u8(patch, OF_NOISE_COLOR));
+    in.dry = uint8_t((field_u8(patch, OF_FILTER_A) ? 0 : OSC_DRY_A) | (field_u8(patch, OF_FILTER_B) ? 0 : OSC_DRY_B) |
+                     (field_u8(patch, OF_FILTER_S) ? 0 : OSC_DRY_SUB) | (field_u8(patch, OF_FILTER_N) ? 0 : OSC_DRY_NOISE));
 }
 
 void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],

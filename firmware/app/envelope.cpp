@@ -1,6 +1,7 @@
 // Attack-hold-decay-sustain-release envelope: stage lengths from the knobs, stage changes, stepping.
 #include "envelope.h"
 
+#include "bytes.h"
 #include "fixed.h"
 
 namespace {
@@ -122,7 +123,7 @@ void env_setup_from_patch(Envelope& e, const uint8_t* patch, int32_t first_offse
     uint16_t params[ENV_PARAM_COUNT];
     const uint8_t* p = patch + first_offset;
     for (int i = 0; i < ENV_PARAM_COUNT; ++i)
-        params[i] = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        params[i] = static_cast<uint16_t>(get_u16(p + 2 * i));
     env_setup(e, params);
 }
 

@@ -59,6 +59,8 @@ int32_t sw_poll(void) {
 
 void sw_panic(void) {
     note_input_forget();
+    // The panic always finds room, and the notes still waiting die with it.
+    note_queue_clear(render_state().queue);
     note_queue_push(render_state().queue, NOTE_ALL_OFF, false, 100, 0);
 }
 

@@ -1,6 +1,7 @@
 // The two chaos sources: a Lorenz and a Rössler attractor integrated by Euler steps per sub-block.
 #include "lfo/chaos.h"
 
+#include "bytes.h"
 #include "fixed.h"
 #include "lfo/lfo.h"
 
@@ -47,7 +48,7 @@ int32_t kind_index(int32_t kind) { return kind == CHAOS_ROSSLER ? 1 : 0; }
 
 ChaosParams chaos_params_from_patch(const uint8_t* patch, int32_t kind) {
     const uint8_t* f = patch + kChaosRateOffset[kind_index(kind)];
-    return {static_cast<uint16_t>(f[0] | f[1] << 8), f[2] != 0};
+    return {static_cast<uint16_t>(get_u16(f)), f[2] != 0};
 }
 
 uint32_t chaos_speed(uint16_t rate, bool sync, int32_t bpm_x100) {

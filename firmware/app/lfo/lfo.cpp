@@ -1,6 +1,7 @@
 // The four LFOs: rate, point/drawn/random shapes, envelope mode, output smoothing and depth.
 #include "lfo/lfo.h"
 
+#include "bytes.h"
 #include "fixed.h"
 #include "lfo/lfo_curve.h"
 #include "lfo/stock_shapes.h"
@@ -22,7 +23,7 @@ constexpr int32_t kSlewQ24 = 0x200000;          // largest change of the output 
 constexpr uint32_t kTopIncrement = 0x948c5b;    // 100 Hz
 constexpr int64_t kMilliQ32 = 4294967;          // 0.001 in Q32
 
-uint16_t u16_at(const uint8_t* b) { return static_cast<uint16_t>(b[0] | b[1] << 8); }
+uint16_t u16_at(const uint8_t* b) { return static_cast<uint16_t>(get_u16(b)); }
 
 int32_t clamp_knob(int32_t v) { return v < 0 ? 0 : v > 65535 ? 65535 : v; }
 

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "bytes.h"
+
 // Byte offsets in the 1104-byte patch image. Oscillator B's fields sit OSC_B_OFFSET after A's.
 constexpr int32_t OSC_B_OFFSET = 26;
 constexpr int32_t OF_TABLE = 0;    // u16
@@ -39,9 +41,10 @@ constexpr int32_t OF_RAND_TUNE = 1096;   // u16
 constexpr int32_t OF_RAND_PAN = 1098;    // u16
 constexpr int32_t OF_RAND_VOL = 1100;    // u16
 
-inline uint32_t patch_u8(const uint8_t* p, int32_t at) { return p[at]; }
-inline int32_t patch_s8(const uint8_t* p, int32_t at) { return int8_t(p[at]); }
-inline uint32_t patch_u16(const uint8_t* p, int32_t at) { return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8; }
+// Fields at byte offset `at` (the patch_read.h readers take a parameter number instead).
+inline uint32_t field_u8(const uint8_t* p, int32_t at) { return p[at]; }
+inline int32_t field_s8(const uint8_t* p, int32_t at) { return int8_t(p[at]); }
+inline uint32_t field_u16(const uint8_t* p, int32_t at) { return get_u16(p + at); }
 
 constexpr int32_t Q24_ONE = 1 << 24;
 

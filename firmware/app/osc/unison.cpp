@@ -98,25 +98,25 @@ void unison_setup(UnisonTable& t, const uint8_t* patch, int32_t osc, bool level_
     t.pan_modulated = pan_modulated;
     if (!patch || osc < 0 || osc > 1) return;  // silent: level 0
     const int32_t o = osc * OSC_B_OFFSET;
-    int32_t n = patch_s8(patch, o + OF_UNISON);
+    int32_t n = field_s8(patch, o + OF_UNISON);
     t.count = n < 1 ? 1 : n > UNISON_MAX ? UNISON_MAX : n;
-    const int32_t range = patch_s8(patch, o + OF_RANGE);
+    const int32_t range = field_s8(patch, o + OF_RANGE);
     t.range = range < 0 ? 0 : range > 48 ? 48 : range;
     // As 24 bits (0xffff reaches 1.0), except that the knob's centre is the exact centre.
-    const uint32_t width = patch_u16(patch, o + OF_WIDTH);
+    const uint32_t width = field_u16(patch, o + OF_WIDTH);
     t.width_q24 = width == 0x8000 ? Q24_ONE / 2 : int32_t(expand_24(width));
-    const uint32_t level = patch_u16(patch, o + OF_LEVEL);
+    const uint32_t level = field_u16(patch, o + OF_LEVEL);
     t.level_q15 = level_modulated ? 0x7fff : int32_t((level * level + 0x8000u) >> 17);
-    const uint32_t pan = patch_u16(patch, o + OF_PAN);
+    const uint32_t pan = field_u16(patch, o + OF_PAN);
     if (!pan_modulated && pan != 0x8000) pan_law_q24(int32_t(pan << 8), &t.pan_l_q24, &t.pan_r_q24);
-    const uint32_t warp = patch_u8(patch, o + OF_WARP);
+    const uint32_t warp = field_u8(patch, o + OF_WARP);
     t.warp = uint8_t(warp < 28 ? warp : 0);
-    const int32_t fine = clamp_i32(patch_s8(patch, o + OF_FINE), -100, 100);
-    const int32_t semi = clamp_i32(patch_s8(patch, o + OF_SEMI), -12, 12);
-    const int32_t oct = clamp_i32(patch_s8(patch, o + OF_OCT), -4, 4);
+    const int32_t fine = clamp_i32(field_s8(patch, o + OF_FINE), -100, 100);
+    const int32_t semi = clamp_i32(field_s8(patch, o + OF_SEMI), -12, 12);
+    const int32_t oct = clamp_i32(field_s8(patch, o + OF_OCT), -4, 4);
     t.pitch_q24 = fine * Q24_ONE / 100 + (semi + 12 * oct) * Q24_ONE;
-    unison_detunes(t.count, t.range, unison_spread_q24(patch_u16(patch, o + OF_DETUNE)), t.detune_q24);
-    const uint32_t blend = expand_24(patch_u16(patch, o + OF_BLEND));
+    unison_detunes(t.count, t.range, unison_spread_q24(field_u16(patch, o + OF_DETUNE)), t.detune_q24);
+    const uint32_t blend = expand_24(field_u16(patch, o + OF_BLEND));
     unison_gains(t, int32_t(mul_shr_u(blend, blend, 24)), t.gain_l_q15, t.gain_r_q15);
     for (int32_t i = 0; i < t.count; ++i)
         if (t.gain_l_q15[i] != t.gain_r_q15[i]) t.stereo = true;

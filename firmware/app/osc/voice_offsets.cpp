@@ -30,7 +30,7 @@ void osc_streams_init(OscStreams& s) {
 }
 
 void osc_streams_patch_applied(OscStreams& s, const uint8_t* patch) {
-    const uint32_t steps = patch_u8(patch, OF_VOICES);
+    const uint32_t steps = field_u8(patch, OF_VOICES);
     if (steps >= 1 && steps <= 8 && s.step >= steps) s.step_reset = true;
 }
 
@@ -46,14 +46,14 @@ uint16_t osc_note_start(OscVoiceState& v, const uint8_t* patch, bool fresh, OscS
                         const OscVoiceState* newest, const int32_t* phase_knobs) {
     // Voice-control step: tune v^3 / 10^6 semitones, pan v |v| / 20000.
     int32_t tune = 0, pan = 0;
-    const uint32_t steps = patch_u8(patch, OF_VOICES);
+    const uint32_t steps = field_u8(patch, OF_VOICES);
     if (steps >= 1 && steps <= 8) {
         const uint32_t k = s.step_reset ? 0 : (uint32_t(s.step) + 1) % steps;
         s.step_reset = false;
         s.step = uint8_t(k);
         v.step = uint8_t(k);
-        const int32_t t = patch_s8(patch, OF_V1_TUNE + int32_t(k));
-        const int32_t p = patch_s8(patch, OF_V1_PAN + int32_t(k));
+        const int32_t t = field_s8(patch, OF_V1_TUNE + int32_t(k));
+        const int32_t p = field_s8(patch, OF_V1_PAN + int32_t(k));
         tune = scaled_quotient(t * t * t, 18, 15625);          // x 2^24 / 10^6
         pan = scaled_quotient(p * (p < 0 ? -p : p), 20, 1250);  // x 2^24 / 20000
     } else {
@@ -66,18 +66,18 @@ uint16_t osc_note_start(OscVoiceState& v, const uint8_t* patch, bool fresh, OscS
     v.rand_vol = uint16_t(xorshift32(&s.voice_random) >> 16);
     const uint16_t cutoff = uint16_t(xorshift32(&s.voice_random) >> 16);
 
-    const uint32_t ut = expand_24(patch_u16(patch, OF_RAND_TUNE));
+    const uint32_t ut = expand_24(field_u16(patch, OF_RAND_TUNE));
     const uint32_t ut3 = mul_shr_u(mul_shr_u(ut, ut, 24), ut, 24);
     v.tune_q24 = tune + int32_t((int64_t(ut3) * v.rand_tune) >> 15);
 
-    const uint32_t up = expand_24(patch_u16(patch, OF_RAND_PAN));
+    const uint32_t up = expand_24(field_u16(patch, OF_RAND_PAN));
     const int32_t spread = int32_t(mul_shr_u(up, up, 24) >> 1);
     pan = clamp_i32(pan + int32_t((int64_t(spread) * v.rand_pan) >> 15), -(Q24_ONE / 2), Q24_ONE / 2);
     int32_t gl = Q24_ONE, gr = Q24_ONE;
     if (pan != 0) pan_law_q24(pan + Q24_ONE / 2, &gl, &gr);
 
     int32_t vol = Q24_ONE;
-    const uint32_t rv = patch_u16(patch, OF_RAND_VOL);
+    const uint32_t rv = field_u16(patch, OF_RAND_VOL);
     if (rv != 0) {
         const uint32_t u = expand_24(rv);
         const uint32_t octaves = mul_shr_u(mul_shr_u(u, u, 24), 0x3fc7f0e, 24);  // up to 3.986, Q24
@@ -93,13 +93,13 @@ uint16_t osc_note_start(OscVoiceState& v, const uint8_t* patch, bool fresh, OscS
         for (int32_t o = 0; o < 2; ++o) {
             const int32_t at = o * OSC_B_OFFSET;
             const uint32_t knob = phase_knobs ? uint32_t(clamp_i32(phase_knobs[o], 0, 65535))
-                                              : patch_u16(patch, at + OF_PHASE);
+                                              : field_u16(patch, at + OF_PHASE);
             if (knob == 0xffff) {
                 if (newest && newest != &v)
                     for (int32_t i = 0; i < OSC_PHASES; ++i) v.phase[o][i] = newest->phase[o][i];
                 continue;
             }
-            const uint32_t rnd = patch_u16(patch, at + OF_RAND);
+            const uint32_t rnd = field_u16(patch, at + OF_RAND);
             const uint32_t depth = rnd * rnd;
             for (int32_t i = 0; i < OSC_PHASES; ++i) {
                 const uint32_t r = i == 0 ? first : xorshift32(&s.phase_random);

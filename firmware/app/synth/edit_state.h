@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "bytes.h"
 #include "param_table.h"
 
 struct EditState {
@@ -28,11 +29,6 @@ void clear_mark(int32_t p);
 bool is_marked(int32_t p);
 void mark_all();
 void clear_all_marks();
-
-inline uint32_t get_u16(const uint8_t* b) { return uint32_t(b[0]) | uint32_t(b[1]) << 8; }
-inline void put_u16(uint8_t* b, uint32_t v) { b[0] = uint8_t(v); b[1] = uint8_t(v >> 8); }
-inline uint32_t get_u32(const uint8_t* b) { return get_u16(b) | get_u16(b + 2) << 16; }
-inline void put_u32(uint8_t* b, uint32_t v) { put_u16(b, v); put_u16(b + 2, v >> 16); }
 
 // The scalar field of a patch parameter read as an integer (signed kinds sign-extended).
 int32_t field_get(const ParamDesc& d);

@@ -1,6 +1,7 @@
 // Additive tables: 24 harmonics normalised to their peak, then swept, warped or kept per frame.
 #include "additive_tables.h"
 
+#include "bytes.h"
 #include "fixed.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr int32_t kOne_q16 = 65536;
 
 WarpCycleRender g_warp_render = nullptr;
 
-int32_t u16_at(const uint8_t* b, int32_t at) { return b[at] | b[at + 1] << 8; }
+int32_t u16_at(const uint8_t* b, int32_t at) { return int32_t(get_u16(b + at)); }
 
 // max |sum a_h sin(2 pi (h t / 1024 + p_h))| >> 15 over t = 0..1023.
 int32_t peak_of(const int32_t* a, const uint32_t* p) {

@@ -51,8 +51,7 @@ const uint8_t* loader_patch() {
 }
 
 int32_t patch_table(int32_t osc) {
-    const uint8_t* field = loader_patch() + kTableField[osc];
-    return field[0] | field[1] << 8;
+    return int32_t(get_u16(loader_patch() + kTableField[osc]));
 }
 
 const uint8_t* patch_harmonics(int32_t osc) { return loader_patch() + kHarmField[osc]; }

@@ -1,6 +1,7 @@
 // User wavetable banks: "VNWT" images in three memory slots, checked and listed by table number.
 #include "user_banks.h"
 
+#include "bytes.h"
 #include "table_catalog.h"
 #include "table_slot.h"
 
@@ -49,9 +50,6 @@ constexpr uint32_t kCrcNibble[16] = {
     crc_nibble(12), crc_nibble(13), crc_nibble(14), crc_nibble(15),
 };
 
-uint32_t u16_at(const uint8_t* b) { return uint32_t(b[0]) | uint32_t(b[1]) << 8; }
-uint32_t u32_at(const uint8_t* b) { return u16_at(b) | u16_at(b + 2) << 16; }
-
 // Printable ASCII kept, anything else becomes 0.
 char name_char(uint8_t c) { return c >= 0x20 && c <= 0x7e ? char(c) : 0; }
 
@@ -68,14 +66,14 @@ void clear_directory(BankDirectory* d) {
 
 bool header_valid(const uint8_t* h) {
     if (h[0] != 'V' || h[1] != 'N' || h[2] != 'W' || h[3] != 'T') return false;
-    if (u16_at(h + 4) != uint32_t(kVersion)) return false;
+    if (get_u16(h + 4) != uint32_t(kVersion)) return false;
     const uint32_t count = h[6];
-    const uint32_t length = u32_at(h + 16);
+    const uint32_t length = get_u32(h + 16);
     if (count < 1 || count > uint32_t(BANK_TABLES) || length > uint32_t(BANK_DATA_MAX)) return false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* e = h + kFirstEntry + kEntryBytes * i;
-        const uint32_t frames = u16_at(e + 6);
-        const uint32_t offset = u32_at(e + 8);
+        const uint32_t frames = get_u16(e + 6);
+        const uint32_t offset = get_u32(e + 8);
         if (frames < 1 || frames > uint32_t(BANK_TABLE_MAX_FRAMES) || offset > length) return false;
         if (length - offset < frames * uint32_t(FRAME_BYTES)) return false;
     }
@@ -133,7 +131,7 @@ int32_t user_bank_scan(int32_t b) {
     ++d.generation;
     uint8_t h[BANK_HEADER_BYTES];
     if (!g_reader(b, 0, h, BANK_HEADER_BYTES) || !header_valid(h)) return 0;
-    if (!data_crc_matches(b, u32_at(h + 16), u32_at(h + 20))) return 0;
+    if (!data_crc_matches(b, get_u32(h + 16), get_u32(h + 20))) return 0;
     for (int32_t i = 0; i < BANK_NAME_CHARS; ++i) d.name[i] = name_char(h[8 + i]);
     d.count = h[6];
     for (int32_t i = 0; i < d.count; ++i) {
@@ -141,8 +139,8 @@ int32_t user_bank_scan(int32_t b) {
         UserEntry& u = d.entry[i];
         for (int32_t k = 0; k < USER_NAME_CHARS; ++k) u.name[k] = name_char(e[k]);
         u.name[USER_NAME_CHARS] = 0;
-        u.frames = uint16_t(u16_at(e + 6));
-        u.offset = int32_t(u32_at(e + 8));
+        u.frames = uint16_t(get_u16(e + 6));
+        u.offset = int32_t(get_u32(e + 8));
         u.listed = true;
     }
     return d.count;

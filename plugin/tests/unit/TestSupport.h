@@ -13,7 +13,8 @@
 
 namespace vorna::test {
 
-// A new folder under /tmp with mode 0700, removed with its content when the tests end.
+// A new folder in the temporary folder (TMPDIR, else /tmp) with mode 0700, removed with its
+// content when the tests end.
 std::string makeTempFolder();
 void removeTempFolders();
 
@@ -56,5 +57,14 @@ private:
 juce::AudioBuffer<float> runBlock(Processor& p, int frames, const juce::MidiBuffer& midi = {});
 
 std::string describe(const std::vector<Event>& events);
+
+// The seed and the number of runs of a randomised test: the test's own, unless the command line
+// gives --seed=<n> or --runs=<n> (a longer or another run).
+struct RandomRuns {
+    uint32_t seed;
+    long count;
+};
+RandomRuns randomRuns(RandomRuns defaults);
+void setRandomRuns(int argc, char** argv);
 
 }  // namespace vorna::test
