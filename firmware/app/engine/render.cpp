@@ -220,6 +220,7 @@ void render_block(int32_t n) {
     render_voices(patch, n);
     run_output(patch, n);
     if (noticed_reset) fade_out_block(n);
+    transport_set_tempo(g_render.transport, synth_tempo().bpm_x100);
     transport_render_click(g_render.transport, g_render.block, n, g_render.master_volume_q30);
     voices_update_gated(e);
 }
