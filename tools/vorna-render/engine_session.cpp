@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "note_queue_room.h"
 #include "vorna_engine.h"
 
 namespace {
@@ -13,24 +14,6 @@ constexpr int32_t kMaxBlock = 128;
 constexpr int kMaxLoadBlocks = 4096;  // silent blocks allowed for wavetables to load before the first note
 
 int64_t frame_of(const NoteEvent& e) { return std::llround(e.seconds * kEngineRate); }
-
-// The engine's note queue as the renderer fills it: a note-on of a key that still sounds queues
-// the key's release first, and a release of a silent key queues nothing.
-class QueueFill {
-public:
-    bool has_room_for(const NoteEvent& e) const { return entries_ + entries_of(e) <= SW_NOTE_QUEUE_SIZE; }
-    void add(const NoteEvent& e) {
-        entries_ += entries_of(e);
-        sounding_[e.note] = e.velocity > 0;
-    }
-    void emptied() { entries_ = 0; }
-
-private:
-    int32_t entries_of(const NoteEvent& e) const { return (e.velocity > 0) + sounding_[e.note]; }
-
-    bool sounding_[128] = {};
-    int32_t entries_ = 0;
-};
 
 }  // namespace
 
@@ -71,26 +54,25 @@ Result<std::string> start_engine(std::optional<int32_t> preset, const std::optio
 Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink) {
     int64_t pos = 0;
     size_t next = 0;
-    QueueFill queue;
-    int64_t renders = 0;
+    vorna::NoteQueueRoom room;
     for (;;) {
         bool full = false;
         for (; next < events.size() && frame_of(events[next]) <= pos; ++next) {
             const NoteEvent& e = events[next];
-            full = !queue.has_room_for(e);
+            const int queued = e.velocity > 0 ? vorna::kNoteOnEvents : vorna::kNoteOffEvents;
+            full = !room.fits(queued);
             if (full) break;
-            queue.add(e);
+            room.queued(queued);
             if (e.velocity > 0) sp_note_on(e.note, e.velocity);
             else sp_note_off(e.note);
         }
         int64_t n = kMaxBlock;
-        if (full) n = 1;  // one frame empties the queue for the rest of this instant's events
+        if (full) n = 1;  // the rest of this instant's events follow frame by frame as the queue empties
         else if (next < events.size()) n = std::min(n, frame_of(events[next]) - pos);
         const float* block = sw_render(int32_t(n));
         sp_poll();
         pos += n;
-        // The first render after a sound is loaded may only begin its reset, leaving the queue full.
-        if (renders++ > 0) queue.emptied();
+        room.rendered();
         Result<bool> more = sink(block, size_t(n));
         if (!more) return Error{more.message()};
         if (!*more) return Done{};
