@@ -1,7 +1,8 @@
 # Engine sources, shared by the native and the WebAssembly builds.
 set(VORNA_ENGINE_SOURCES
-  app/WarpOscillator.cpp
+  app/osc/WarpOscillator.cpp
   app/api/engine_api.cpp
+  app/api/patch_publish.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
   app/api/table_api.cpp
@@ -16,7 +17,7 @@ set(VORNA_ENGINE_SOURCES
   app/engine/voice_engine.cpp
   app/envelope.cpp
   app/fixed.cpp
-  app/fx/fx_switch.cpp
+  app/synth/fx_switch.cpp
   app/lfo/chaos.cpp
   app/lfo/lfo.cpp
   app/lfo/lfo_curve.cpp
@@ -33,6 +34,7 @@ set(VORNA_ENGINE_SOURCES
   app/synth/exchange.cpp
   app/synth/matrix_slots.cpp
   app/synth/mpe_routing.cpp
+  app/synth/param_desc.cpp
   app/synth/param_table.cpp
   app/synth/param_text.cpp
   app/synth/param_value.cpp

@@ -1,14 +1,16 @@
 // Entry points of the engine's parameters, values, texts, patch records and drawn shapes.
 #include "vorna_engine.h"
 
-#include "WarpOscillator.h"
 #include "bytes.h"
 #include "engine/note_input.h"
 #include "engine/render.h"
-#include "fx/fx_switch.h"
 #include "lfo/stock_shapes.h"
+#include "osc/WarpOscillator.h"
+#include "patch_publish.h"
 #include "synth/edit_state.h"
 #include "synth/exchange.h"
+#include "synth/fx_switch.h"
+#include "synth/param_desc.h"
 #include "synth/param_table.h"
 #include "synth/param_text.h"
 #include "synth/param_value.h"
@@ -25,9 +27,9 @@ const int32_t kDrawnParams[kLfoCount] = {L1_DRAWN, L2_DRAWN, L3_DRAWN, L4_DRAWN}
 
 int32_t harmonics_param(int32_t osc) { return osc == 0 ? A_HARM : B_HARM; }
 
-uint8_t* harmonics_field(int32_t osc) { return edit().image + param_desc_fixed(harmonics_param(osc)).offset; }
+uint8_t* harmonics_field(int32_t osc) { return edit().image + param_offset(harmonics_param(osc)); }
 
-uint8_t* drawn_field(int32_t k) { return edit().image + param_desc_fixed(kDrawnParams[k]).offset; }
+uint8_t* drawn_field(int32_t k) { return edit().image + param_offset(kDrawnParams[k]); }
 
 }  // namespace
 
@@ -85,7 +87,11 @@ int32_t sw_encode(void) {
 }
 
 int32_t sw_decode(int32_t n) { return decode_patch(exchange_buffer(), exchange_count(n)); }
-int32_t sw_fit(int32_t max) { return fit_patch(max); }
+int32_t sw_fit(int32_t max) {
+    const int32_t bits = fit_patch(max);
+    if (bits & FIT_SET_BACK) publish_patch();
+    return bits;
+}
 uint32_t sw_layout_hash(void) { return layout_hash(); }
 void sw_publish(void) { publish_patch(); }
 

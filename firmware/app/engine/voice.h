@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include "WarpOscillator.h"
 #include "envelope.h"
+#include "osc/WarpOscillator.h"
 
 constexpr int32_t VOICE_COUNT = 8;
 constexpr int32_t BUSES = 4;                 // filter left, filter right, dry left, dry right

@@ -1,5 +1,5 @@
 // Note starts of a voice: voice-control steps, per-note randoms, phase starts; voice resets.
-#include "WarpOscillator.h"
+#include "osc/WarpOscillator.h"
 
 #include "bytes.h"
 #include "fixed.h"

@@ -55,10 +55,9 @@ struct ParamDesc {
 
 inline bool param_valid(int32_t p) { return uint32_t(p) < uint32_t(PARAM_COUNT); }
 
-// The descriptor as the current patch and settings shape it; p must be valid.
-ParamDesc param_desc(int32_t p);
-// The form the layout hash reads: independent of the patch, only the source-list count follows MIDI_CH.
-ParamDesc param_desc_fixed(int32_t p);
+// The descriptor as the table gives it; p must be valid. param_desc.h has the forms the settings
+// and the patch shape.
+ParamDesc param_table_desc(int32_t p);
 // The fixed field offset of a patch parameter (the global index for settings); p must be valid.
 uint16_t param_offset(int32_t p);
 // The identifier ("A_TABLE"), for tools and tests; empty for invalid p.

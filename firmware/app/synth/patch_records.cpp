@@ -2,16 +2,15 @@
 #include "patch_records.h"
 
 #include "bytes.h"
-#include "engine/note_input.h"
 #include "edit_state.h"
 #include "exchange.h"
-#include "fx/fx_switch.h"
+#include "fx_switch.h"
 #include "lfo/stock_shapes.h"
 #include "matrix_slots.h"
 #include "mpe_routing.h"
+#include "param_desc.h"
 #include "param_table.h"
 #include "param_value.h"
-#include "synth.h"
 #include "wavetable/table_catalog.h"
 
 namespace {
@@ -28,9 +27,7 @@ const uint8_t kLfoRateDest[kLfos] = {13, 15, 56, 58};
 const uint8_t kLfoSkewDest[kLfos] = {14, 16, 57, 59};
 const uint8_t kLfoDepthDest[kLfos] = {89, 90, 91, 92};
 
-uint32_t g_published_generation;
-
-int32_t lfo_block_offset(int32_t k) { return param_desc_fixed(L1_RATE).offset + kLfoBlockBytes * k; }
+int32_t lfo_block_offset(int32_t k) { return param_offset(L1_RATE) + kLfoBlockBytes * k; }
 
 // The record layout of a parameter never depends on the patch: the fixed descriptor holds.
 ParamDesc record_desc(int32_t p) { return param_desc_fixed(p); }
@@ -291,9 +288,8 @@ int32_t fit_patch(int32_t max) {
     if (bits != 0) {
         mpe_routing_rule();
         mark_all();
-        publish_patch();
     }
-    if (encoded_length() > max) bits |= 32;
+    if (encoded_length() > max) bits |= FIT_TOO_BIG;
     return bits;
 }
 
@@ -324,13 +320,4 @@ bool find_table_by_name(int32_t osc) {
     field_put(d, found);
     mark_changed(table_param);
     return true;
-}
-
-void take_generation_as_published() { g_published_generation = edit().generation; }
-
-void publish_patch() {
-    bool whole = edit().generation != g_published_generation;
-    if (whole) note_input_forget();
-    g_published_generation = edit().generation;
-    synth_publish(edit().image, whole);
 }

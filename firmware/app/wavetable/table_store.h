@@ -12,12 +12,12 @@ constexpr int32_t OWN_TABLE_FRAMES_MAX = TABLE_MAX_FRAMES;
 // Empties both slots and the user banks: the store as the engine starts.
 void table_store_reset();
 
-// One loader step for slot osc (0 A, 1 B) towards the table the published patch names for it.
+// One loader step for slot osc (0 A, 1 B) towards the table `patch` (an image) names for it.
 // Returns true when the slot is settled: it holds that table complete, or the table cannot load
 // (no frames, or a user table whose bank cannot be read) and nothing is left to do.
-bool table_loader_step(int32_t osc);
+bool table_loader_step(int32_t osc, const uint8_t* patch);
 // One step of each slot; true when both are settled (sp_poll).
-bool table_store_poll();
+bool table_store_poll(const uint8_t* patch);
 
 // The table complete in slot osc, -1 while none or while it builds (also for a bad osc).
 int32_t table_slot_complete(int32_t osc);

@@ -2,7 +2,7 @@
 #include "user_banks.h"
 
 #include "bytes.h"
-#include "table_catalog.h"
+#include "table_numbers.h"
 #include "table_slot.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Per-sub-block render of a voice's oscillators, sub and noise into the filter and dry buses.
-#include "WarpOscillator.h"
+#include "osc/WarpOscillator.h"
 
 #include "bytes.h"
 #include "fixed.h"
