@@ -177,7 +177,9 @@ int32_t env_step(Envelope& e) {
 
 uint32_t env_constant_for(const Envelope& e) {
     switch (e.stage) {
-        case ENV_HOLD: return e.remaining;
+        // A hold entered straight from a trigger (no attack) still shows the level it started
+        // from; its first step brings it to 1.0.
+        case ENV_HOLD: return e.level_q30 == ONE_Q30 ? e.remaining : 0;
         case ENV_DECAY: return e.sustain_q30 == ONE_Q30 ? e.remaining : 0;
         case ENV_IDLE:
         case ENV_SUSTAIN: return 0xffffffffu;

@@ -66,8 +66,8 @@ void env_fast_release(Envelope& e, uint32_t samples);
 int32_t env_step(Envelope& e);
 
 // Samples for which the level stays as it is from now on, barring a new set-up or event:
-// the rest of a hold, the rest of a decay towards a sustain of 1.0, 0xffffffff in sustain and
-// idle; 0 otherwise.
+// the rest of a hold once it is at 1.0, the rest of a decay towards a sustain of 1.0,
+// 0xffffffff in sustain and idle; 0 otherwise.
 uint32_t env_constant_for(const Envelope& e);
 // Advances n samples at once, for n <= env_constant_for(e), without per-sample work.
 void env_skip(Envelope& e, uint32_t n);

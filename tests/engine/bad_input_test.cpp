@@ -38,15 +38,56 @@ TEST_F(BadInput, ClearingAnOutOfRangeMarkClearsAll) {
     EXPECT_EQ(marked(), std::vector<int32_t>{});
 }
 
-TEST_F(BadInput, ByteCountsAreClampedToTheExchangeBuffer) {
-    // A buffer full of one valid record after another: any count reads only the buffer.
+// Every entry point that consumes a byte count, called with the buffer full of one valid record
+// after another.
+struct ByteConsumer {
+    const char* name;
+    int32_t (*call)(int32_t n);
+};
+
+const ByteConsumer kByteConsumers[] = {
+    {"sw_apply", [](int32_t n) { return sw_apply(n, 0); }},
+    {"sw_apply with reset", [](int32_t n) { return sw_apply(n, 1); }},
+    {"sw_decode", sw_decode},
+    {"sw_seq_decode", sw_seq_decode},
+    {"sw_midimap_decode", [](int32_t n) { return sw_midimap_decode(sw_buf(), n); }},
+};
+
+// What a call leaves: its result, the patch, its counters and its marks.
+struct AfterCall {
+    int32_t result;
+    std::vector<uint8_t> image;
+    uint32_t changes, generation;
+    std::vector<int32_t> marks;
+    bool operator==(const AfterCall& o) const {
+        return result == o.result && image == o.image && changes == o.changes && generation == o.generation &&
+               marks == o.marks;
+    }
+};
+
+AfterCall call_on_fresh_engine(const ByteConsumer& c, int32_t n) {
+    sw_init();
     const uint8_t level_record[4] = {4, 2, 1, 1};
     for (int32_t i = 0; i < sw_buf_size(); ++i) sw_buf()[i] = level_record[i % 4];
-    for (int32_t n : {-1, INT32_MIN, INT32_MAX, 8193, 1 << 20}) {
-        EXPECT_EQ(sw_apply(n, 1), 0) << n;
-        EXPECT_EQ(sw_get_plain(A_LEVEL), (257 * 10000 + 32767) / 65535);
-        EXPECT_EQ(sw_decode(n), 0) << n;
+    const int32_t result = c.call(n);
+    return {result, std::vector<uint8_t>(edit().image, edit().image + PATCH_BYTES), sw_gen(), edit().generation,
+            Engine::marked()};
+}
+
+TEST_F(BadInput, ByteCountsAreClampedToTheExchangeBuffer) {
+    // A negative count reads nothing, as an empty input does; a count beyond the buffer reads the
+    // buffer.
+    sw_init();
+    const int32_t default_level = sw_get_plain(A_LEVEL);
+    for (const ByteConsumer& c : kByteConsumers) {
+        const AfterCall empty = call_on_fresh_engine(c, 0), full = call_on_fresh_engine(c, sw_buf_size());
+        for (int32_t n : {-1, -4, -8192, INT32_MIN}) EXPECT_TRUE(call_on_fresh_engine(c, n) == empty) << c.name << " " << n;
+        for (int32_t n : {8193, 1 << 20, INT32_MAX}) EXPECT_TRUE(call_on_fresh_engine(c, n) == full) << c.name << " " << n;
     }
+    call_on_fresh_engine(kByteConsumers[0], -4);
+    EXPECT_EQ(sw_get_plain(A_LEVEL), default_level) << "nothing applied";
+    call_on_fresh_engine(kByteConsumers[0], INT32_MAX);
+    EXPECT_EQ(sw_get_plain(A_LEVEL), (257 * 10000 + 32767) / 65535) << "the whole buffer applied";
     EXPECT_EQ(sw_apply(1, 0), 0) << "a lone byte is no record";
     EXPECT_EQ(sw_decode(3), -1);
 }

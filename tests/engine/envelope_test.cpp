@@ -532,8 +532,10 @@ TEST(Skip, ConstantStretchesSkipLikeStepping) {
 TEST(Skip, HoldSkipEndsOnTheStageBoundary) {
     Envelope e = make(knobs(0, 0x2000, 0x2000, 0x8000, 0x2000));
     env_trigger(e, false);
+    EXPECT_EQ(env_constant_for(e), 0u) << "with no attack the hold's first step lifts the level from 0";
+    EXPECT_EQ(env_step(e), kOne);
     const uint32_t n = env_constant_for(e);
-    EXPECT_EQ(n, law_samples(0x2000));
+    EXPECT_EQ(n, law_samples(0x2000) - 1);
     env_skip(e, n);
     EXPECT_EQ(e.stage, ENV_DECAY);
     EXPECT_LT(env_step(e), kOne);

@@ -243,6 +243,25 @@ TEST_F(Values, SlotDetentsSkipTypesOfOtherSlotsButNeverEmpty) {
     EXPECT_EQ(sw_get_plain(FX_SLOT1), 1000);
 }
 
+TEST_F(Values, ExtremeDetentCountsWalkAllTheWay) {
+    // The walks over slot types and destinations take the largest counts either way as the
+    // farthest they can go.
+    for (int32_t p : {FX_SLOT1, M1_DEST}) {
+        for (int32_t far : {-1000, 1000}) {
+            SCOPED_TRACE(testing::Message() << param_ident(p) << " " << far);
+            sw_init();
+            sw_set_plain(CHORUS_ON, 100);
+            sw_set_plain(p, 200);
+            sw_adjust(p, far);
+            const int32_t end = sw_get_plain(p);
+            EXPECT_NE(end, 200);
+            sw_set_plain(p, 200);
+            sw_adjust(p, far < 0 ? INT32_MIN : INT32_MAX);
+            EXPECT_EQ(sw_get_plain(p), end);
+        }
+    }
+}
+
 TEST_F(Values, ChoiceNames) {
     EXPECT_STREQ(sw_choice_name(FILTER_MODE, 75), "B/P/N 24");
     EXPECT_EQ(sw_choice_name(FILTER_MODE, 76), nullptr);

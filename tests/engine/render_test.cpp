@@ -136,4 +136,24 @@ TEST_F(Render, SilentAfterPanicAndRelease) {
     for (float s : tail) ASSERT_LT(std::fabs(s), 1e-4f);
 }
 
+TEST_F(Render, APanicSilencesEvenWhenTheNoteQueueIsFull) {
+    // One note sounds; then 32 note-ons fill the queue before any render takes them. The panic
+    // still wins: the sounding note fades, the queued ones never start.
+    sw_note(36, 1);
+    left(2048);
+    for (int n = 0; n < 32; ++n) sw_note(40 + n, 1);
+    sw_panic();
+    left(128);
+    EXPECT_EQ(sw_voices(), 1) << "only the fading note";
+    left(44118 / 5);  // the default release is 15 ms; the DC blocker settles too
+    EXPECT_EQ(sw_voices(), 0);
+    for (float s : left(1024)) ASSERT_LT(std::fabs(s), 1e-4f);
+    sw_note(60, 1);
+    left(2048);
+    EXPECT_EQ(sw_voices(), 1) << "notes after the panic play";
+    float loudest = 0;
+    for (float s : left(1024)) loudest = std::fmax(loudest, std::fabs(s));
+    EXPECT_GT(loudest, 0.01f);
+}
+
 }  // namespace

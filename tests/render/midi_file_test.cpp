@@ -56,6 +56,38 @@ TEST(MidiFile, TempoChangeInALaterTrackTimesEveryTrack) {
     expect_events(smf(1, kDivision, {notes, tempos}), {{0, 60, 100}, {0.75, 60, 0}});
 }
 
+TEST(MidiFile, TempoMapsTimeEveryEventExactly) {
+    // Changes between notes, several at one tick (the last holds), a change at a note's own tick
+    // (the note is at the end of the old tempo's stretch, the tempo holds after it).
+    const Bytes map = track({{0, tempo(1000000)}, {0, tempo(250000)}, {96, tempo(750000)}, {48, tempo(500000)},
+                             {0, tempo(2000000)}, {0, tempo(1000000)}});
+    const Bytes notes = track({{48, {0x90, 60, 100}}, {48, {0x80, 60, 0}}, {48, {0x90, 62, 90}}, {96, {0x80, 62, 0}}});
+    expect_events(smf(1, kDivision, {map, notes}), {{0.125, 60, 100}, {0.25, 60, 0}, {0.625, 62, 90}, {1.625, 62, 0}});
+}
+
+TEST(MidiFile, ManyTempoChangesSumExactly) {
+    // A change every 3 ticks between two tempos and a note every 5 ticks; the reference sums whole
+    // microsecond-ticks.
+    constexpr int kChanges = 3000, kNotes = 1500;
+    Bytes map, notes;
+    for (int i = 0; i < kChanges; ++i) {
+        append(map, vlq(i ? 3 : 0));
+        append(map, tempo(i % 2 ? 400000 : 700000));
+    }
+    for (int i = 0; i < kNotes; ++i) append(notes, {0x05, 0x90, 60, 100, 0x00, 0x80, 60, 0});
+    Result<MidiNotes> r = read_midi(smf(1, kDivision, {chunk("MTrk", map), chunk("MTrk", notes)}));
+    ASSERT_TRUE(r) << r.message();
+    ASSERT_EQ(r->events.size(), size_t(2 * kNotes));
+    for (int i = 0; i < kNotes; ++i) {
+        const uint64_t tick = 5 * uint64_t(i + 1);
+        uint64_t us_ticks = 0;
+        for (uint64_t t = 0; t < tick; ++t) us_ticks += (t / 3) % 2 ? 400000 : 700000;
+        SCOPED_TRACE(tick);
+        EXPECT_NEAR(r->events[2 * i].seconds, double(us_ticks) / kDivision * 1e-6, 1e-9);
+        EXPECT_EQ(r->events[2 * i].seconds, r->events[2 * i + 1].seconds);
+    }
+}
+
 TEST(MidiFile, OtherEventsAreSkipped) {
     const Bytes f = smf(0, kDivision, {track({
         {0, {0xB0, 7, 100}},                         // control change

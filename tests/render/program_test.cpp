@@ -1,15 +1,21 @@
 // vorna-render run as a program: the files it writes (header, length, pitch, timing), the demo it
 // plays without arguments, and the messages and exit status of what it refuses.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "midi_bytes.h"
@@ -50,11 +56,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the program in the test's own folder, after the shell commands `before`.
-    Outcome run(const std::vector<std::string>& args, const std::string& before = "") const {
-        std::string cmd = "cd " + quoted(dir_.string()) + " && " + before + quoted(VORNA_RENDER_PROGRAM);
+    // Runs the program in the test's own folder, after the shell commands `before` and before the
+    // shell commands `after` (ended by ";"), and reports the program's exit status.
+    Outcome run(const std::vector<std::string>& args, const std::string& before = "", const std::string& after = "") const {
+        std::string cmd = "cd " + quoted(dir_.string()) + " || exit 125; " + before + quoted(VORNA_RENDER_PROGRAM);
         for (const std::string& a : args) cmd += " " + quoted(a);
         cmd += " >" + quoted((dir_ / "stdout").string()) + " 2>" + quoted((dir_ / "stderr").string());
+        cmd += "; status=$?; " + after + " exit $status";
         const int rc = std::system(cmd.c_str());
         return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir_ / "stdout"), slurp(dir_ / "stderr")};
     }
@@ -149,6 +157,34 @@ TEST_F(Program, MidiFileIsTimedByItsTempoMap) {
     EXPECT_GT(rms(w.left, 0, 48000), 0.01);
 }
 
+// More events at one instant than the engine's note queue holds (a note-on may take two entries)
+// all arrive, in order and at most a few frames late.
+TEST_F(Program, BurstsBeyondTheNoteQueueLoseNoEvent) {
+    // 40 notes one after another, all released at 1 s: the 40 releases arrive together.
+    std::string released;
+    for (int i = 0; i < 40; ++i)
+        released += (i ? "," : "") + std::to_string(40 + i) + ":" + std::to_string(0.01 * i) + ":" +
+                    std::to_string(1.0 - 0.01 * i);
+    Bytes same_key_ons;  // 17 note-ons of one key at tick 0, its note-off at tick 960 (1 s)
+    for (int i = 0; i < 17; ++i) append(same_key_ons, {0x00, 0x90, 69, 100});
+    append(same_key_ons, {0x87, 0x40, 0x80, 69, 0, 0x00, 0xFF, 0x2F, 0x00});
+    const std::string midi = file("ons.mid", smf(0, 480, {chunk("MTrk", same_key_ons)}));
+    // A loaded patch makes the first render begin the sound's reset, which leaves the queue alone.
+    const std::string patch = file("sine.bin", kSinePatch);
+    const std::vector<std::vector<std::string>> renders = {{"--notes", released}, {"--midi", midi, "--patch", patch}};
+    for (const std::vector<std::string>& input : renders) {
+        SCOPED_TRACE(input[0]);
+        std::vector<std::string> args = input;
+        args.insert(args.end(), {"--tail", "2", "--out", "b.wav"});
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const WavFile w = wav("b.wav");
+        ASSERT_TRUE(w.ok) << w.problem;
+        EXPECT_GT(rms(w.left, size_t(0.5 * kEngineRate), size_t(kEngineRate)), 0.01) << "the notes sound";
+        EXPECT_LT(rms(w.left, size_t(2.5 * kEngineRate), w.left.size()), 1e-4) << "every note was released";
+    }
+}
+
 TEST_F(Program, WithoutArgumentsPlaysTheDemoIntoTheCurrentFolderAndSaysWhere) {
     const Outcome r = run({});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -229,12 +265,75 @@ TEST_F(Program, RefusesBadArgumentsAndInputsWithAMessageAndNoFile) {
     }
 }
 
+TEST_F(Program, RefusesNamedPipesAsInputsAndOutput) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const std::string midi = file("song.mid", smf(0, 96, {track({{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}})}));
+    struct Case {
+        std::vector<std::string> args;
+        const char* helper;  // the pipe's other end, in the background: a program that opens the pipe goes on
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--patch", "pipe", "--notes", "60:0:1", "--out", "x.wav"}, ": >pipe &", "cannot read pipe: it is not a regular file"},
+        {{"--midi", "pipe", "--out", "x.wav"}, ": >pipe &", "cannot read pipe: it is not a regular file"},
+        {{"--midi", midi, "--out", "pipe"}, "cat pipe >/dev/null &", "cannot write pipe: it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        // Opening the pipe for reading and writing afterwards releases a helper still waiting for the program.
+        const Outcome r = run(c.args, std::string(c.helper) + " ", "exec 3<>pipe;");
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("vorna-render: " + std::string(c.message)), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
+    }
+}
+
+// The files the test itself did not write.
+std::vector<std::string> left_behind(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "stdout" && e.path().filename() != "stderr") names.push_back(e.path().filename());
+    return names;
+}
+
 TEST_F(Program, AFailedWriteIsReportedAndLeavesNoFile) {
-    // Files may grow to 64 KiB; beyond that a write fails (the signal for it is ignored).
-    const Outcome r = run({"--notes", "60:0:1", "--out", "x.wav"}, "trap '' XFSZ; ulimit -f 64; ");
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("vorna-render: cannot write x.wav: "), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
+    // Files may grow to 64 KiB; beyond that a write fails, or the process gets the signal for it
+    // (by default it would end the process).
+    for (const char* before : {"trap '' XFSZ; ulimit -f 64; ", "ulimit -f 64; "}) {
+        SCOPED_TRACE(before);
+        const Outcome r = run({"--notes", "60:0:1", "--out", "x.wav"}, before);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("vorna-render: cannot write x.wav: "), std::string::npos) << r.err;
+        EXPECT_EQ(left_behind(dir_), std::vector<std::string>{});
+    }
+}
+
+uintmax_t largest_file(const fs::path& dir) {
+    uintmax_t largest = 0;
+    std::error_code ec;  // a file may go while the folder is read
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) largest = std::max(largest, e.file_size(ec));
+    return largest;
+}
+
+TEST_F(Program, AStoppedRenderLeavesTheEarlierFileAsItWas) {
+    file("x.wav", {'o', 'l', 'd'});
+    const std::string out = (dir_ / "x.wav").string();
+    const char* argv[] = {VORNA_RENDER_PROGRAM, "--notes", "60:0:3500", "--out", out.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VORNA_RENDER_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Stopped once what it writes (under any name) holds 200 KiB of the hour it would render.
+    pid_t ended = 0;
+    int status = 0;
+    while (ended == 0 && largest_file(dir_) < (200u << 10)) {
+        ended = waitpid(pid, &status, WNOHANG);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(ended, 0) << "the render ended before it was stopped";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(slurp(dir_ / "x.wav") == "old") << "x.wav holds " << fs::file_size(dir_ / "x.wav") << " bytes";
+    EXPECT_EQ(left_behind(dir_), std::vector<std::string>{"x.wav"});
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // vorna-params --json (linked against the shared library) prints the native engine's answers to a
 // fixed sequence of calls. This test replays the same sequence on vorna.wasm, builds the same
 // object and compares the two, field by field. It also checks the module's imports and exports
-// against the C header and a few facts about the parameter layout.
+// against the C header and a few facts about the parameter layout. For sound, vorna-sound-probe
+// plays scripts of calls (patches and notes) on the native library and writes the samples; the
+// module must render the same scripts to the same samples, bit for bit.
 //
-// Environment: VORNA_WASM = path of vorna.wasm, VORNA_PROBE = path of vorna-params.
+// Environment: VORNA_WASM = path of vorna.wasm, VORNA_PROBE = path of vorna-params,
+// VORNA_SOUND_PROBE = path of vorna-sound-probe.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -195,6 +198,98 @@ test('the module\'s value texts are short printable ASCII', () => {
       const s = cString(e.sw_text(p));
       assert.ok(s.length < TEXT_BYTES, `text of ${p} at knob ${knob} is ${s.length} characters`);
       assert.match(s, /^[\x20-\x7e]*$/, `text of ${p} at knob ${knob} is printable ASCII`);
+    }
+  }
+});
+
+// Parameters the sound scripts set, by number, and their plain values: knobs in hundredths of a
+// percent (10000 is full), choices and integers in hundredths of one.
+const A_POS = 1, A_WARP = 2, A_AMT = 3, A_UNISON = 5, A_DETUNE = 6;
+const B_WARP = 15, B_AMT = 16, B_LEVEL = 17, B_UNISON = 18;
+const SUB_SHAPE = 26, SUB_LEVEL = 28, NOISE_COLOR = 29, NOISE_LEVEL = 30;
+const MONO = 91, GLIDE = 93, GLIDE_ALWAYS = 94;
+const WARPS = 28, SUB_SHAPES = 6, NOISE_COLORS = 5;
+const FULL = 10000;
+const BLOCK = 128;
+
+// A script: the patch's parameter writes, then notes and blocks. Each step is an entry point and
+// its arguments, or ['load'] (poll until the wavetables are in) or ['render', frames, blocks].
+function script(plains, play) {
+  return [['sw_init'], ...plains.map(([p, x]) => ['sw_set_plain', p, x]), ['sw_publish'], ['load'], ...play];
+}
+
+const chord = (notes, blocks) => [...notes.map((n) => ['sp_note_on', n, 100]), ['render', BLOCK, blocks],
+  ...notes.map((n) => ['sp_note_off', n]), ['render', BLOCK, 8]];
+
+function soundCases() {
+  const cases = [{ name: 'default sound, a chord', steps: script([], chord([48, 55, 64], 24)) }];
+  for (let w = 0; w < WARPS; ++w) {
+    cases.push({ name: `warp ${w} on A, warp ${WARPS - 1 - w} on B`, steps: script(
+      [[A_WARP, w * 100], [A_AMT, 6000], [A_POS, 3000], [B_LEVEL, 7000], [B_WARP, (WARPS - 1 - w) * 100],
+       [B_AMT, 3500]], chord([45, 69], 12)) });
+  }
+  cases.push({ name: 'unison 8 on both oscillators with warps', steps: script(
+    [[A_UNISON, 800], [A_DETUNE, 8000], [A_WARP, 500], [A_AMT, 5000], [B_LEVEL, FULL], [B_UNISON, 800],
+     [B_WARP, 2000], [B_AMT, 4000]], chord([40, 52], 24)) });
+  for (let s = 0; s < SUB_SHAPES; ++s) {
+    cases.push({ name: `sub shape ${s} with noise color ${s % NOISE_COLORS}`, steps: script(
+      [[SUB_SHAPE, s * 100], [SUB_LEVEL, FULL], [NOISE_COLOR, (s % NOISE_COLORS) * 100], [NOISE_LEVEL, 5000]],
+      chord([36], 12)) });
+  }
+  cases.push({ name: 'mono glide between overlapping notes', steps: script(
+    [[MONO, 100], [GLIDE, 6000], [GLIDE_ALWAYS, 100], [A_UNISON, 300]],
+    [['sp_note_on', 48, 90], ['render', BLOCK, 6], ['sp_note_on', 72, 110], ['render', 37, 9],
+     ['sp_note_off', 48], ['render', BLOCK, 6], ['sp_note_off', 72], ['render', BLOCK, 8]]) });
+  cases.push({ name: 'ten notes on eight voices, odd block sizes', steps: script([[A_UNISON, 200]],
+    [...Array.from({ length: 10 }, (_, i) => [['sp_note_on', 50 + 3 * i, 60 + 6 * i], ['render', 1 + 13 * i, 2]]).flat(),
+     ['render', BLOCK, 8]]) });
+  return cases;
+}
+
+function nativeSamples(steps) {
+  const text = steps.map((s) => s.join(' ')).join('\n') + '\n';
+  const out = execFileSync(requireEnv('VORNA_SOUND_PROBE'), [], { input: text, maxBuffer: 64 << 20 });
+  return new Float32Array(out.buffer, out.byteOffset, out.length / 4);
+}
+
+function wasmSamples(steps) {
+  const { e } = instantiate(loadModule());
+  const blocks = [];
+  for (const [name, ...args] of steps) {
+    if (name === 'load') {
+      for (let i = 0; i < 4096 && !e.sw_poll(); ++i);
+    } else if (name === 'render') {
+      const [frames, count] = args;
+      for (let i = 0; i < count; ++i) {
+        const at = e.sw_render(frames) >>> 0;
+        blocks.push(new Float32Array(e.memory.buffer, at, 2 * frames).slice());
+      }
+    } else {
+      assert.equal(typeof e[name], 'function', `${name} is an entry point`);
+      e[name](...args);
+    }
+  }
+  const all = new Float32Array(blocks.reduce((n, b) => n + b.length, 0));
+  blocks.reduce((at, b) => (all.set(b, at), at + b.length), 0);
+  return all;
+}
+
+const renderedFrames = (steps) => steps.filter(([n]) => n === 'render').reduce((n, [, f, c]) => n + f * c, 0);
+
+test('the module renders the native library\'s samples bit for bit', () => {
+  for (const { name, steps } of soundCases()) {
+    const native = nativeSamples(steps);
+    const wasm = wasmSamples(steps);
+    assert.equal(native.length, 2 * renderedFrames(steps), `${name}: native sample count`);
+    const peak = native.reduce((m, x) => Math.max(m, Math.abs(x)), 0);
+    assert.ok(peak > 0.01, `${name}: the native rendering sounds (peak ${peak})`);
+    assert.equal(wasm.length, native.length, `${name}: sample count`);
+    const a = new Uint32Array(native.buffer, native.byteOffset, native.length);
+    const b = new Uint32Array(wasm.buffer, wasm.byteOffset, wasm.length);
+    const i = a.findIndex((x, k) => x !== b[k]);
+    if (i >= 0) {
+      assert.fail(`${name}: sample ${i} (frame ${i >> 1}, ${i & 1 ? 'right' : 'left'}) differs: ` +
+                  `native ${native[i]}, wasm ${wasm[i]}`);
     }
   }
 });

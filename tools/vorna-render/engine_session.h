@@ -23,5 +23,6 @@ Result<std::string> start_engine(std::optional<int32_t> preset, const std::optio
 using BlockSink = std::function<Result<bool>(const float* frames, size_t count)>;
 
 // Plays the events (in time order) from engine frame 0, each at the start of the frame nearest its
-// time, rendering blocks of at most 128 frames until the sink has had enough.
+// time, rendering blocks of at most 128 frames until the sink has had enough. Events beyond what
+// the engine's note queue holds at one instant follow frame by frame, none lost.
 Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink);

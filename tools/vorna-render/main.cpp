@@ -1,12 +1,8 @@
 // vorna-render: renders notes (a note list, a MIDI file or the demo phrase) on a VORNA sound into a
 // WAV file at the engine's rate or converted to 44100, 48000 or 96000 Hz.
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +10,7 @@
 #include "arguments.h"
 #include "demo_phrase.h"
 #include "engine_session.h"
+#include "input_file.h"
 #include "midi_file.h"
 #include "note_list.h"
 #include "resampler.h"
@@ -25,23 +22,6 @@ constexpr double kMaxSeconds = 3600;              // longest rendering, tail inc
 constexpr uint64_t kMaxMidiBytes = 64u << 20;
 constexpr int kChannels = 2;
 
-Result<std::vector<uint8_t>> read_file(const std::string& path, uint64_t max_bytes) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return Error{"cannot read " + path + ": it is a folder"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{"cannot read " + path + ": " + std::strerror(errno)};
-    std::vector<uint8_t> bytes;
-    char chunk[65536];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > max_bytes)
-            return Error{path + ": more than " + std::to_string(max_bytes) + " bytes"};
-    }
-    if (in.bad()) return Error{"cannot read " + path};
-    return bytes;
-}
-
 Result<std::vector<NoteEvent>> notes_of(const Options& o) {
     if (o.notes) {
         Result<std::vector<NoteEvent>> events = parse_note_list(*o.notes);
@@ -49,7 +29,7 @@ Result<std::vector<NoteEvent>> notes_of(const Options& o) {
         return events;
     }
     if (!o.midi_path.empty()) {
-        Result<std::vector<uint8_t>> bytes = read_file(o.midi_path, kMaxMidiBytes);
+        Result<std::vector<uint8_t>> bytes = read_input_file(o.midi_path, kMaxMidiBytes);
         if (!bytes) return Error{bytes.message()};
         Result<MidiNotes> midi = read_midi(*bytes);
         if (!midi) return Error{o.midi_path + ": " + midi.message()};
@@ -69,7 +49,7 @@ Status run(const Options& o) {
 
     std::optional<std::vector<uint8_t>> patch;
     if (!o.patch_path.empty()) {
-        Result<std::vector<uint8_t>> bytes = read_file(o.patch_path, 1u << 20);
+        Result<std::vector<uint8_t>> bytes = read_input_file(o.patch_path, 1u << 20);
         if (!bytes) return Error{bytes.message()};
         patch = std::move(*bytes);
     }

@@ -129,31 +129,39 @@ Result<uint64_t> read_track(Cursor c, int track, std::vector<TickEvent>& notes, 
     return tick;  // no end-of-track event: the chunk's end ends the track
 }
 
-// Seconds at each tick through the tempo map (sorted by tick).
+// Seconds at each tick through the tempo map: the time of every change summed once, in tick
+// order, then each tick from the last change before it.
 class TempoMap {
 public:
     TempoMap(std::vector<TempoChange> changes, double seconds_per_tick_at_1us, bool fixed)
         : changes_(std::move(changes)), scale_(seconds_per_tick_at_1us), fixed_(fixed) {
+        changes_.insert(changes_.begin(), {0, kDefaultTempoUs});
         std::stable_sort(changes_.begin(), changes_.end(),
                          [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+        starts_.reserve(changes_.size());
+        double s = 0;
+        for (size_t i = 0; i < changes_.size(); ++i) {
+            if (i > 0) s += stretch(changes_[i - 1], changes_[i].tick);
+            starts_.push_back(s);
+        }
     }
 
     double seconds(uint64_t tick) const {
         if (fixed_) return double(tick) * scale_;
-        double s = 0;
-        uint64_t from = 0;
-        uint32_t tempo = kDefaultTempoUs;
-        for (const TempoChange& t : changes_) {
-            if (t.tick >= tick) break;
-            s += double(t.tick - from) * tempo * scale_;
-            from = t.tick;
-            tempo = t.us_per_quarter;
-        }
-        return s + double(tick - from) * tempo * scale_;
+        const auto after = std::lower_bound(changes_.begin(), changes_.end(), tick,
+                                            [](const TempoChange& t, uint64_t k) { return t.tick < k; });
+        const size_t last = after == changes_.begin() ? 0 : size_t(after - changes_.begin()) - 1;
+        return starts_[last] + stretch(changes_[last], tick);
     }
 
 private:
-    std::vector<TempoChange> changes_;
+    // Seconds from a change to a tick at or after it, at the change's tempo.
+    double stretch(const TempoChange& from, uint64_t tick) const {
+        return double(tick - from.tick) * from.us_per_quarter * scale_;
+    }
+
+    std::vector<TempoChange> changes_;  // the default tempo at tick 0 first
+    std::vector<double> starts_;        // seconds at each change
     double scale_;  // seconds per tick per microsecond of tempo; for time-code files, seconds per tick
     bool fixed_;    // time-code division: tempo events do not change the timing
 };

@@ -1,12 +1,19 @@
-// WAV header layout and sample conversion.
+// WAV header layout and sample conversion; the file is written under a temporary name beside its
+// place and renamed into it when complete.
 #include "wav_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
+
+#include "stop_cleanup.h"
 
 namespace {
 
@@ -31,13 +38,44 @@ int bytes_per_sample(SampleFormat f) { return f == SampleFormat::kFloat32 ? 4 : 
 // Float files carry the extension size field and a fact chunk (frames); PCM files neither.
 uint64_t header_bytes(SampleFormat f) { return f == SampleFormat::kFloat32 ? 12 + 26 + 12 + 8 : 12 + 24 + 8; }
 
+// The file a finished rendering replaces: a link is followed, so the file it names is replaced and
+// the link stays.
+std::filesystem::path replaced_path(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) return path;
+    std::filesystem::path target = std::filesystem::canonical(path, ec);
+    return ec ? std::filesystem::path(path) : target;
+}
+
+// What a new file gets from open(2): read and write for all, less the process's mask.
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 Result<WavWriter> WavWriter::open(const std::string& path, int32_t rate, int channels, SampleFormat format) {
+    // A named pipe or a device would be opened (and waited for) rather than replaced.
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return Error{"cannot write " + path + ": it is not a regular file"};
     WavWriter w;
-    w.file_.reset(std::fopen(path.c_str(), "wb"));
-    if (!w.file_) return Error{"cannot write " + path + ": " + std::strerror(errno)};
     w.path_ = path;
+    w.final_ = replaced_path(path);
+    std::string temp = (w.final_.parent_path() / ("." + w.final_.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return Error{"cannot write " + path + ": " + std::strerror(errno)};
+    w.temp_ = temp;
+    remove_on_stop(temp);
+    w.file_.reset(::fdopen(fd, "wb"));
+    if (!w.file_) ::close(fd);
+    if (!w.file_ || ::fchmod(fd, exists ? st.st_mode & 07777 : new_file_mode()) != 0) {
+        Status s = w.fail("cannot write");
+        w.discard();
+        return Error{s.message()};
+    }
     w.rate_ = rate;
     w.channels_ = channels;
     w.format_ = format;
@@ -120,11 +158,16 @@ Status WavWriter::close() {
     Status s = write_header();
     if (!s) return s;
     if (std::fclose(file_.release()) != 0) return fail("cannot finish writing");
+    if (std::rename(temp_.c_str(), final_.c_str()) != 0) return fail("cannot write");
+    keep_on_stop();
+    temp_.clear();
     return Done{};
 }
 
 void WavWriter::discard() {
     file_.reset();
-    std::error_code ec;  // only a file of our own making goes; never a device such as /dev/full
-    if (!path_.empty() && std::filesystem::is_regular_file(path_, ec)) std::filesystem::remove(path_, ec);
+    if (temp_.empty()) return;
+    ::unlink(temp_.c_str());
+    keep_on_stop();
+    temp_.clear();
 }

@@ -7,6 +7,8 @@
 #include "synth/edit_state.h"
 #include "synth/param_table.h"
 
+static_assert(SW_NOTE_QUEUE_SIZE == NOTE_QUEUE_SIZE, "the interface's note queue size is the engine's");
+
 namespace {
 
 constexpr int32_t kUsbFixed = 1;
@@ -57,6 +59,8 @@ int32_t sw_poll(void) {
 
 void sw_panic(void) {
     note_input_forget();
+    // The panic always finds room, and the notes still waiting die with it.
+    note_queue_clear(render_state().queue);
     note_queue_push(render_state().queue, NOTE_ALL_OFF, false, 100, 0);
 }
 

@@ -82,6 +82,9 @@ SW_API void sw_note(int32_t note, int32_t on);
 SW_API int32_t sp_tempo(void);
 
 /* Rendering */
+/* Entries of the note queue between the note entry points and the next render, which empties it;
+   a note-on takes two when it first releases the same key. Entries beyond it are dropped. */
+#define SW_NOTE_QUEUE_SIZE 32
 SW_API int32_t sp_poll(void);
 SW_API int32_t sw_poll(void);
 SW_API void sw_panic(void);

@@ -22,6 +22,8 @@ struct NoteQueue {
     uint32_t read;
 };
 
+// Empties the queue. It moves the reader's counter too: only for callers that own both sides, as
+// the library's one thread does.
 void note_queue_clear(NoteQueue& q);
 bool note_queue_push(NoteQueue& q, uint8_t note, bool on, int32_t velocity, int32_t channel);
 bool note_queue_pop(NoteQueue& q, NoteEvent* out);

@@ -3,9 +3,11 @@
 
 #include <stdint.h>
 
+#include "bytes.h"
+
 constexpr int32_t EXCHANGE_BYTES = 8192;
 
 uint8_t* exchange_buffer();
-// A caller's byte count as the buffer can hold it: compared unsigned, so negative counts are huge,
-// and clamped to the buffer's size.
-inline int32_t exchange_count(int32_t n) { return uint32_t(n) > uint32_t(EXCHANGE_BYTES) ? EXCHANGE_BYTES : n; }
+// A caller's byte count as the buffer can hold it, for every entry point that consumes bytes: a
+// negative count reads nothing, a count beyond the buffer reads the whole buffer.
+inline int32_t exchange_count(int32_t n) { return clamp_i32(n, 0, EXCHANGE_BYTES); }

@@ -372,10 +372,11 @@ int32_t param_get_plain(int32_t p) {
 }
 
 void param_adjust(int32_t p, int32_t detents) {
-    if (!param_valid(p) || adjust_walk(p, detents)) return;
+    // Clamped first: the walks negate the count, which INT32_MIN does not survive.
+    const int64_t dd = clamp_detents(detents);
+    if (!param_valid(p) || adjust_walk(p, int32_t(dd))) return;
     ParamDesc d = param_desc(p);
     int32_t n = param_steps(p);
-    int64_t dd = clamp_detents(detents);
     mark_write(p, d);
     if (kind_is_global(d.kind)) {
         int32_t now = global_plain(p) / 100;

@@ -1,5 +1,4 @@
-// The checks of the test host: what a DAW sees of the bundle. Checks that need sound skip, saying
-// so, while the engine renders silence, and run by themselves once it sounds.
+// The checks of the test host: what a DAW sees of the bundle.
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -225,7 +224,6 @@ Registration state("state", [](Host& host) {
 });
 
 Registration notesSound("notes_sound", [](Host& host) {
-    requireSound(host.options());
     for (double rate : {44100.0, 48000.0, 96000.0}) {
         auto p = host.create(rate, 512);
         const int r = int(rate);
@@ -244,7 +242,6 @@ Registration notesSound("notes_sound", [](Host& host) {
 // sounds before its frame plus the latency (less the interpolator's 24 engine frames of reach
 // into the past).
 Registration blockCut("block_cut", [](Host& host) {
-    requireSound(host.options());
     for (double rate : {44100.0, 48000.0, 96000.0}) {
         const double ratio = 44117.647058823529 / rate;
         for (int at : {0, 300, 1000}) {
@@ -270,7 +267,6 @@ Registration blockCut("block_cut", [](Host& host) {
 });
 
 Registration sustain("sustain", [](Host& host) {
-    requireSound(host.options());
     const int r = 48000;
     auto run = [&](std::vector<TimedMidi> midi) {
         auto p = host.create(48000.0, 256);
@@ -292,23 +288,58 @@ Registration sustain("sustain", [](Host& host) {
         expect(std::abs(pedal[i] - reset[i]) < 1e-6f, "controller 121 differs from pedal-up at sample " + std::to_string(i));
 });
 
+// The engine copies loaded from a runtime folder, opened again: the same handles, and so the same
+// state, as the plug-in's own.
+class LoadedCopies {
+public:
+    explicit LoadedCopies(const juce::File& runtime) {
+        for (const juce::File& f : runtime.getChildFile("VORNA-engine").findChildFiles(juce::File::findFiles, false, "engine-*.so")) {
+            void* handle = dlopen(f.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+            expect(handle != nullptr, "the engine copy " + str(f.getFileName()) + " is not loaded");
+            handles.push_back(handle);
+        }
+    }
+    ~LoadedCopies() {
+        for (void* handle : handles) dlclose(handle);
+    }
+    size_t size() const { return handles.size(); }
+    // The tempo each copy reports (sp_tempo), in whole beats per minute.
+    std::vector<int> tempos() const {
+        std::vector<int> all;
+        for (void* handle : handles) all.push_back(reinterpret_cast<int32_t (*)()>(dlsym(handle, "sp_tempo"))());
+        return all;
+    }
+
+private:
+    std::vector<void*> handles;
+};
+
+// The host's tempo reaches the audio engine through the VST3 process context, rounded to whole
+// beats per minute with halves away from zero.
 Registration tempo("tempo", [](Host& host) {
-    requireSound(host.options());
-    auto run = [&](double bpm) {
-        PlayHead head;
-        head.bpm = bpm;
-        head.playing = true;
-        auto p = host.create(48000.0, 512);
-        p->setPlayHead(&head);
-        auto out = render(*p, 4 * 48000, 512, {{100, MidiMessage::noteOn(1, 48, uint8_t(100))}});
-        p->setPlayHead(nullptr);
-        return out;
-    };
-    const auto at120 = run(120.0);
-    if (run(125.0) == at120) throw Skip{"the default sound does not depend on the tempo yet"};
-    expect(run(119.6) == at120, "a host tempo of 119.6 does not sound like 120");
-    expect(run(120.4) == at120, "a host tempo of 120.4 does not sound like 120");
-    expect(run(120.5) != at120, "a host tempo of 120.5 sounds like 120");
+    const juce::File runtime = privateRuntimeFolder();
+    PlayHead head;
+    auto p = host.create(48000.0, 512);
+    p->setPlayHead(&head);
+    {
+        const LoadedCopies copies(runtime);
+        expect(copies.size() == 2, std::to_string(copies.size()) + " engine copies, not 2");
+        const struct { double bpm; int engine; } steps[] = {
+            {87.49, 87}, {87.5, 88}, {119.6, 120}, {120.4, 120}, {120.5, 121}, {60.0, 60}};
+        size_t audio = copies.size();  // the copy that follows the host, found at the first step
+        for (const auto& s : steps) {
+            head.bpm = s.bpm;
+            render(*p, 512, 512);
+            const std::vector<int> tempos = copies.tempos();
+            for (size_t i = 0; i < tempos.size() && audio == copies.size(); ++i)
+                if (tempos[i] == s.engine) audio = i;
+            expect(audio < copies.size() && tempos[audio] == s.engine,
+                   "a host tempo of " + std::to_string(s.bpm) + " does not give the engine " + std::to_string(s.engine));
+        }
+    }
+    p->setPlayHead(nullptr);
+    p.reset();
+    runtime.deleteRecursively();
 });
 
 Registration hostAs("host_as", [](Host& host) {
@@ -323,8 +354,7 @@ Registration hostAs("host_as", [](Host& host) {
     auto normal = host.create();
     const auto sound = render(*normal, 48000, 512, notes);
     if (allZero(sound)) {
-        requireSound(host.options());
-        expect(false, "the engine sounds but the plug-in stays silent");
+            expect(false, "the engine sounds but the plug-in stays silent");
     }
 });
 

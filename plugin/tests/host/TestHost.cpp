@@ -1,12 +1,9 @@
-// The test host's frame: options, loading the bundle, rendering, the engine probe and main.
+// The test host's frame: options, loading the bundle, rendering and main.
 #include "TestHost.h"
 
 #include <dlfcn.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
 namespace vorna::host_test {
 
@@ -62,50 +59,6 @@ std::vector<float> render(juce::AudioPluginInstance& p, int frames, int block, c
     return left;
 }
 
-bool engineSounds(const juce::String& engineLibrary, std::string& why) {
-    // A private copy of the library: its own state, apart from the plug-in's copies.
-    const juce::File copy = juce::File::createTempFile(".so");
-    if (!juce::File(engineLibrary).copyFileTo(copy)) {
-        why = "cannot copy " + engineLibrary.toStdString();
-        return false;
-    }
-    void* handle = dlopen(copy.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    copy.deleteFile();
-    if (handle == nullptr) {
-        why = std::string("cannot load the engine: ") + dlerror();
-        return false;
-    }
-    auto init = reinterpret_cast<void (*)()>(dlsym(handle, "sw_init"));
-    auto noteOn = reinterpret_cast<void (*)(int32_t, int32_t)>(dlsym(handle, "sp_note_on"));
-    auto publish = reinterpret_cast<void (*)()>(dlsym(handle, "sw_publish"));
-    auto renderBlock = reinterpret_cast<const float* (*)(int32_t)>(dlsym(handle, "sw_render"));
-    auto voices = reinterpret_cast<int32_t (*)()>(dlsym(handle, "sw_voices"));
-    auto poll = reinterpret_cast<int32_t (*)()>(dlsym(handle, "sp_poll"));
-    bool sounds = false;
-    int maxVoices = 0;
-    if (init && noteOn && publish && renderBlock && voices && poll) {
-        init();
-        noteOn(60, 100);
-        publish();
-        for (int block = 0; block < 200 && !sounds; ++block) {
-            const float* out = renderBlock(128);
-            poll();
-            maxVoices = std::max(maxVoices, int(voices()));
-            for (int i = 0; out != nullptr && i < 256; ++i) sounds = sounds || out[i] != 0.0f;
-        }
-    }
-    dlclose(handle);
-    if (!sounds)
-        why = "the engine renders silence: after a note-on sw_voices stayed " + std::to_string(maxVoices) +
-              " and sw_render gave only zeros for 200 blocks (its voices are not built yet)";
-    return sounds;
-}
-
-void requireSound(const Options& options) {
-    std::string why;
-    if (!engineSounds(options.engine, why)) throw Skip{why};
-}
-
 std::map<std::string, Check>& checks() {
     static std::map<std::string, Check> all;
     return all;
@@ -156,7 +109,7 @@ int main(int argc, char** argv) {
     if (options.bundle.isEmpty() || names.empty()) return usage();
 
     juce::ScopedJuceInitialiser_GUI juce;
-    int failed = 0, skipped = 0;
+    int failed = 0;
     for (const std::string& name : names) {
         auto found = checks().find(name);
         if (found == checks().end()) return usage();
@@ -164,9 +117,6 @@ int main(int argc, char** argv) {
             Host host(options);
             found->second(host);
             std::printf("PASS %s\n", name.c_str());
-        } catch (const Skip& s) {
-            std::printf("SKIP %s: %s\n", name.c_str(), s.reason.c_str());
-            ++skipped;
         } catch (const Failure& f) {
             std::printf("FAIL %s: %s\n", name.c_str(), f.message.c_str());
             ++failed;

@@ -12,17 +12,13 @@ namespace vorna::host_test {
 
 struct Options {
     juce::String bundle;        // the .vst3 bundle
-    juce::String engine;        // the engine library the bundle embeds, for the sound probe
+    juce::String engine;        // the engine library the bundle embeds, for the text probe
     double seconds = 30.0;      // the state fuzz's duration
 };
 
 // A failed expectation ends the check with this.
 struct Failure {
     std::string message;
-};
-// A check that cannot run yet ends with this; it says exactly why.
-struct Skip {
-    std::string reason;
 };
 
 void expect(bool condition, const std::string& message);
@@ -52,11 +48,6 @@ struct TimedMidi {
 };
 std::vector<float> render(juce::AudioPluginInstance& p, int frames, int block, const std::vector<TimedMidi>& midi = {},
                           std::vector<float>* right = nullptr);
-
-// The engine library itself, loaded apart from the plug-in: does a note make sound yet?
-bool engineSounds(const juce::String& engineLibrary, std::string& why);
-// Skips the check while the engine renders silence.
-void requireSound(const Options& options);
 
 using Check = std::function<void(Host&)>;
 std::map<std::string, Check>& checks();

@@ -1,11 +1,12 @@
 // Helpers of the plug-in's unit tests, and their main: JUCE's message manager exists (no loop
-// runs), and the configuration and runtime folders point at private temporary folders.
+// runs), and the cache, configuration and runtime folders point at private temporary folders.
 #include "TestSupport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,11 +21,10 @@ std::vector<std::string>& madeFolders() {
 }  // namespace
 
 std::string makeTempFolder() {
-    char pattern[] = "/tmp/vorna-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) return {};
-    madeFolders().push_back(made);
-    return made;
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorna-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    madeFolders().push_back(pattern);
+    return pattern;
 }
 
 void removeTempFolders() {
@@ -95,10 +95,8 @@ std::string describe(const std::vector<Event>& events) {
 
 int main(int argc, char** argv) {
     // Keep the user's own folders out of the tests.
-    const std::string config = vorna::test::makeTempFolder();
-    const std::string runtime = vorna::test::makeTempFolder();
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    for (const char* folder : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        setenv(folder, vorna::test::makeTempFolder().c_str(), 1);
     unsetenv("VORNA_HOST_AS");
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest(&argc, argv);

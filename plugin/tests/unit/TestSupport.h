@@ -13,7 +13,8 @@
 
 namespace vorna::test {
 
-// A new folder under /tmp with mode 0700, removed with its content when the tests end.
+// A new folder in the temporary folder (TMPDIR, else /tmp) with mode 0700, removed with its
+// content when the tests end.
 std::string makeTempFolder();
 void removeTempFolders();
 

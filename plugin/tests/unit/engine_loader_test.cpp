@@ -53,6 +53,7 @@ TEST(EngineFolder, IsVornaEngineInThePrivateRuntimeFolder) {
 
 TEST(EngineFolder, FallsBackToTheCacheFolderWhenTheRuntimeFolderIsNotPrivate) {
     const std::string saved = platform::environment("XDG_RUNTIME_DIR");
+    const std::string savedCache = platform::environment("XDG_CACHE_HOME");
     const std::string open = test::makeTempFolder();
     chmod(open.c_str(), 0777);
     const std::string cache = test::makeTempFolder();
@@ -60,7 +61,7 @@ TEST(EngineFolder, FallsBackToTheCacheFolderWhenTheRuntimeFolderIsNotPrivate) {
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     EXPECT_EQ(engineFolder(), cache + "/VORNA-engine");
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    unsetenv("XDG_CACHE_HOME");
+    setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
 }
 
 TEST(LoadEngine, WritesAFreshPrivateCopyAndDeletesItWhenUnloaded) {
@@ -110,11 +111,12 @@ TEST(LoadEngine, TwoCopiesHaveIndependentState) {
     EXPECT_EQ(first->sw_value(33), 65535);
 }
 
-// Once a note makes sound: a note in one copy is not heard in the other.
+// A note in one copy is not heard in the other.
 TEST(LoadEngine, TwoCopiesRenderIndependently) {
     std::string error;
     auto playing = loadEngine(error);
     auto quiet = loadEngine(error);
+    ASSERT_NE(playing, nullptr) << error;
     ASSERT_NE(quiet, nullptr) << error;
     playing->sp_note_on(60, 100);
     playing->sw_publish();
@@ -127,9 +129,7 @@ TEST(LoadEngine, TwoCopiesRenderIndependently) {
         playing->sp_poll();
         quiet->sp_poll();
     }
-    if (!sound)
-        GTEST_SKIP() << "the engine renders silence: a note-on gave sw_voices " << playing->sw_voices()
-                     << " and only zeros for 200 blocks (its voices are not built yet)";
+    EXPECT_TRUE(sound) << "a note-on gave only zeros for 200 blocks";
     EXPECT_FALSE(leaked) << "the other copy sounds too";
     EXPECT_EQ(quiet->sw_voices(), 0);
 }

@@ -69,6 +69,7 @@ TEST(HostParameters, ThreeHundredSeventyInEngineOrderWithIdsNamesAndDefaults) {
     EXPECT_FALSE(p.producesMidi());
     EXPECT_FALSE(p.hasEditor());
     EXPECT_EQ(p.getNumPrograms(), 1);
+    EXPECT_EQ(p.getProgramName(0), "Vorna") << "hosts list the one program by name";
     EXPECT_EQ(p.getTotalNumInputChannels(), 0);
     EXPECT_EQ(p.getTotalNumOutputChannels(), 2);
     EXPECT_EQ(p.getBus(false, 0)->getName(), "Output");
