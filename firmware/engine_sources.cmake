@@ -38,6 +38,7 @@ set(VORNA_ENGINE_SOURCES
   app/synth/param_table.cpp
   app/synth/param_text.cpp
   app/synth/param_value.cpp
+  app/synth/patch_layout.cpp
   app/synth/patch_records.cpp
   app/synth/synth.cpp
   app/wavetable/additive_tables.cpp

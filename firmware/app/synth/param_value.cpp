@@ -9,6 +9,7 @@
 #include "param_desc.h"
 #include "param_table.h"
 #include "synth.h"
+#include "wavetable/additive_tables.h"
 #include "wavetable/table_catalog.h"
 
 namespace {
@@ -17,7 +18,6 @@ constexpr int32_t kKnobMax = 65535;
 constexpr int32_t kBipolarMax = 32767;
 constexpr int32_t kCutoffTop = 16777216;
 constexpr int32_t kLfoDivisionMax = 42;
-constexpr int32_t kHarmonics = 24;
 constexpr int32_t kHarmonicPhaseBase = 16384;
 
 int32_t step_of_knob(int32_t v, int32_t n) { return n <= 1 ? 0 : int32_t((int64_t(v) * (n - 1) + 32767) / 65535); }
@@ -132,7 +132,7 @@ int32_t field_of_knob(int32_t p, const ParamDesc& d, int32_t v) {
 
 void set_harmonic_byte(const ParamDesc& d, int32_t x) {
     if (x < 0) return;
-    int32_t index = x < kHarmonicPhaseBase ? (x >> 8) % kHarmonics : kHarmonics + ((x - kHarmonicPhaseBase) >> 8) % kHarmonics;
+    int32_t index = x < kHarmonicPhaseBase ? (x >> 8) % HARM_COUNT : HARM_COUNT + ((x - kHarmonicPhaseBase) >> 8) % HARM_COUNT;
     edit().image[d.offset + index] = uint8_t(x & 255);
 }
 

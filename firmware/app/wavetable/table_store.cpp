@@ -15,8 +15,6 @@ namespace {
 enum Build : uint8_t { kIdle, kCopy, kKick, kAutomaton, kAdditive };
 
 // The patch fields the loader reads: each oscillator's TABLE (u16) and its harmonics block.
-constexpr int32_t kTableField[TABLE_SLOTS] = {0, 26};
-constexpr int32_t kHarmField[TABLE_SLOTS] = {52, 112};
 constexpr int32_t kSlotBytes = TABLE_MAX_FRAMES * FRAME_BYTES;
 
 struct Slot {
@@ -214,8 +212,8 @@ bool table_loader_step(int32_t osc, const uint8_t* patch) {
     if (uint32_t(osc) >= uint32_t(TABLE_SLOTS)) return true;
     Slot& s = g_slots[osc];
     if (s.view.edge_counts == nullptr) empty_view(s);  // first use without a reset
-    const int32_t t = int32_t(get_u16(patch + kTableField[osc]));
-    const uint8_t* harmonics = patch + kHarmField[osc];
+    const int32_t t = int32_t(get_u16(patch + TABLE_FIELD_OFFSET[osc]));
+    const uint8_t* harmonics = patch + HARM_FIELD_OFFSET[osc];
     const bool own = t == FIRST_OWN_TABLE + osc;
     const bool user = is_user_table(t);
     if (s.target == t) {

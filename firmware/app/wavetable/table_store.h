@@ -8,6 +8,10 @@
 constexpr int32_t TABLE_SLOTS = 2;
 constexpr int32_t COPY_BYTES_PER_STEP = 1024;  // user tables come in pieces this big
 constexpr int32_t OWN_TABLE_FRAMES_MAX = TABLE_MAX_FRAMES;
+// Patch offsets the loader reads per slot: the TABLE field (u16) and the harmonics block.
+// Checked against params.def by the synthesizer.
+constexpr int32_t TABLE_FIELD_OFFSET[TABLE_SLOTS] = {0, 26};
+constexpr int32_t HARM_FIELD_OFFSET[TABLE_SLOTS] = {52, 112};
 
 // Empties both slots and the user banks: the store as the engine starts.
 void table_store_reset();

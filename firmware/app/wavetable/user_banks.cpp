@@ -44,6 +44,8 @@ constexpr uint32_t crc_nibble(uint32_t i) {
     return c;
 }
 
+static_assert(USER_TABLES == USER_BANKS * BANK_TABLES, "the user tables are the banks' tables");
+
 constexpr uint32_t kCrcNibble[16] = {
     crc_nibble(0), crc_nibble(1), crc_nibble(2), crc_nibble(3), crc_nibble(4), crc_nibble(5),
     crc_nibble(6), crc_nibble(7), crc_nibble(8), crc_nibble(9), crc_nibble(10), crc_nibble(11),
