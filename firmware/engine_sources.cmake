@@ -2,16 +2,17 @@
 set(VORNA_ENGINE_SOURCES
   app/osc/WarpOscillator.cpp
   app/api/engine_api.cpp
-  app/api/patch_publish.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
   app/api/table_api.cpp
   app/curve.cpp
+  app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
   app/engine/modulation.cpp
   app/engine/note_input.cpp
   app/engine/note_queue.cpp
   app/engine/output_stage.cpp
+  app/engine/patch_publish.cpp
   app/engine/render.cpp
   app/engine/transport.cpp
   app/engine/voice_engine.cpp

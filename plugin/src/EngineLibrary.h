@@ -24,14 +24,10 @@ namespace vorna {
     X(sw_midimap_reset) X(sp_note_on) X(sp_note_off) X(sp_controller) X(sp_cc) X(sp_cc_last)        \
     X(sp_reset_controllers) X(sp_poll)
 
-constexpr int kParamCount = 425;           // the host works with this fixed count
-constexpr int kClearAllMarks = 425;        // sw_clear_changed argument that clears every mark
 constexpr int kBankBytes = 81920;          // one user wavetable bank slot
 constexpr int kBankSlots = 3;
 constexpr int kMidiMapBytes = 385;         // format byte + 128 entries of 3 bytes
 constexpr int kRenderChunk = 16;           // frames asked of sw_render at a time
-constexpr int kTempoParam = 90;            // TEMPO
-constexpr int kBendRangeParam = 420;       // BEND_RANGE
 constexpr double kEngineRate = 750000.0 / 17.0;
 
 struct EngineLibrary {

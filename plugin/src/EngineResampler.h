@@ -54,13 +54,8 @@ public:
         while (n > 0) {
             const int m = std::min(n, kPieceFrames);
             const int need = int(std::ceil(double(m) * ratio));
-            while (fill < need + kLookAhead && fill + kRenderChunk <= kBufferFrames) {
-                const float* chunk = renderChunk();
-                for (int i = 0; i < kRenderChunk; ++i) {
-                    left[fill + i] = chunk != nullptr ? chunk[2 * i] : 0.0f;
-                    right[fill + i] = chunk != nullptr ? chunk[2 * i + 1] : 0.0f;
-                }
-                fill += kRenderChunk;
+            while (fill < need + kLookAhead && hasRoomFor(kRenderChunk)) {
+                append(renderChunk(), kRenderChunk);
                 afterChunk();
             }
             const int used = std::clamp(interpolator.process(ratio, left, right, outLeft, outRight, m), 0, fill);
@@ -75,6 +70,19 @@ public:
             outRight += m;
             n -= m;
         }
+    }
+
+    // Whether `frames` more engine frames fit the buffers.
+    bool hasRoomFor(int frames) const { return fill + frames <= kBufferFrames; }
+
+    // Appends engine frames (interleaved left and right; null is silence) after those waiting;
+    // the caller has checked the room.
+    void append(const float* interleaved, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            left[fill + i] = interleaved != nullptr ? interleaved[2 * i] : 0.0f;
+            right[fill + i] = interleaved != nullptr ? interleaved[2 * i + 1] : 0.0f;
+        }
+        fill += frames;
     }
 
 private:

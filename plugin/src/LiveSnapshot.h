@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "EngineLibrary.h"
+#include "EngineParams.h"
 
 namespace vorna {
 

@@ -1,6 +1,8 @@
 // Identifiers taken from the engine's parameter table, the one source of truth for them.
 #include "ParamIds.h"
 
+#include "EngineParams.h"
+
 namespace vorna {
 
 namespace {
@@ -11,11 +13,10 @@ const char* const kIdentifiers[] = {
 #undef P
 };
 
-constexpr int kCount = int(sizeof(kIdentifiers) / sizeof(kIdentifiers[0]));
-static_assert(kCount == 425, "the plug-in expects 425 engine parameters");
+static_assert(int(std::size(kIdentifiers)) == kParamCount, "one identifier per parameter");
 
 }  // namespace
 
-const char* paramIdentifier(int n) { return n >= 0 && n < kCount ? kIdentifiers[n] : ""; }
+const char* paramIdentifier(int n) { return n >= 0 && n < kParamCount ? kIdentifiers[n] : ""; }
 
 }  // namespace vorna

@@ -3,7 +3,7 @@
 
 namespace vorna {
 
-// The identifier of engine parameter n, or "" outside 0..424.
+// The identifier of engine parameter n, or "" for a number outside the table.
 const char* paramIdentifier(int n);
 
 }  // namespace vorna

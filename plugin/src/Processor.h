@@ -11,8 +11,10 @@
 
 #include "CommandQueue.h"
 #include "EngineLibrary.h"
+#include "EngineParams.h"
 #include "EngineResampler.h"
 #include "LiveSnapshot.h"
+#include "note_queue_room.h"
 
 namespace vorna {
 
@@ -125,7 +127,14 @@ private:
     void handleMidi(const uint8_t* data, int size);
     void handleController(int controller, int value);
     void pedalUp();
+    // Note calls into the audio engine, each after making room for its events in the note queue.
+    void noteOn(int note, int velocity);
+    void noteOff(int note);
+    void enginePanic();
+    void makeNoteRoom(int events);
     void renderFrames(float* left, float* right, int n);
+    const float* renderEngine(int frames);
+    void afterEngineRender(int frames);
     void captureLive();
     void refreshAudioValue(int p);
     void refreshAudioValuesOfRecords(const uint8_t* bytes, size_t length);
@@ -151,6 +160,7 @@ private:
     std::array<float, kParamCount> audioValues{};
 
     EngineResampler resampler;
+    NoteQueueRoom noteRoom;
     int liveCounter = 0;
     double lastTempo = 0.0;
     bool playing = false;

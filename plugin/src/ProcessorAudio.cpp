@@ -72,7 +72,7 @@ void Processor::rebuild() {
     a.decodeMidiMap(map, size_t(n));
     e.copyPatchTo(a);
     a.sw_set_plain(kBendRangeParam, bendRangeIndex() * 100);
-    a.sw_panic();
+    enginePanic();
     a.sw_publish();
     for (int p : automatable) refreshAudioValue(p);
 }
@@ -113,13 +113,13 @@ void Processor::runCommands() {
                 break;
             case CommandQueue::note:
                 if (c.second != 0)
-                    a.sp_note_on(c.first, c.second);
+                    noteOn(c.first, c.second);
                 else
-                    a.sp_note_off(c.first);
+                    noteOff(c.first);
                 break;
             case CommandQueue::panic:
                 held.fill(false);
-                a.sw_panic();
+                enginePanic();
                 break;
             case CommandQueue::transport: a.sw_transport(c.first); break;
             case CommandQueue::bank: a.installBank(c.first, c.payload, c.length); break;
@@ -170,12 +170,12 @@ void Processor::handleMidi(const uint8_t* data, int size) {
     const bool full = size >= 3;
     if (type == 0x90 && full && d2 > 0) {
         held[size_t(d1)] = false;
-        a.sp_note_on(d1, d2);
+        noteOn(d1, d2);
     } else if ((type == 0x80 || type == 0x90) && full) {
         if (sustain)
             held[size_t(d1)] = true;
         else
-            a.sp_note_off(d1);
+            noteOff(d1);
     } else if (type == 0xb0 && full) {
         handleController(d1, d2);
     } else if (type == 0xe0 && full) {
@@ -194,7 +194,7 @@ void Processor::handleController(int c, int value) {
             pedalUp();
     } else if (c == 123 || c == 120) {
         held.fill(false);
-        a.sw_panic();
+        enginePanic();
     } else if (c == 121) {
         pedalUp();
         a.sp_controller(0, 0);
@@ -233,21 +233,53 @@ void Processor::pedalUp() {
     for (int note = 0; note < 128; ++note) {
         if (!held[size_t(note)]) continue;
         held[size_t(note)] = false;
-        audioEngine->sp_note_off(note);
+        noteOff(note);
     }
 }
 
+void Processor::noteOn(int note, int velocity) {
+    makeNoteRoom(kNoteOnEvents);
+    audioEngine->sp_note_on(note, velocity);
+}
+
+void Processor::noteOff(int note) {
+    makeNoteRoom(kNoteOffEvents);
+    audioEngine->sp_note_off(note);
+}
+
+void Processor::enginePanic() {
+    makeNoteRoom(kPanicEvents);
+    audioEngine->sw_panic();
+}
+
+void Processor::makeNoteRoom(int events) {
+    // The output up to the event is rendered already; when the queue is still full the engine
+    // renders ahead a frame at a time, each delaying this and later events by one engine frame.
+    // Only with its whole buffer rendered ahead (tens of thousands of events at one instant)
+    // would an event be dropped.
+    while (!noteRoom.fits(events) && resampler.hasRoomFor(1)) {
+        resampler.append(renderEngine(1), 1);
+        afterEngineRender(1);
+    }
+    noteRoom.queued(events);
+}
+
 void Processor::renderFrames(float* left, float* right, int n) {
-    EngineLibrary& a = *audioEngine;
     resampler.render(
-        left, right, n, [&a] { return a.sw_render(kRenderChunk); },
-        [this] {
-            liveCounter += kRenderChunk;
-            if (liveCounter >= kLiveEveryFrames) {
-                liveCounter = 0;
-                captureLive();
-            }
-        });
+        left, right, n, [this] { return renderEngine(kRenderChunk); }, [this] { afterEngineRender(kRenderChunk); });
+}
+
+const float* Processor::renderEngine(int frames) {
+    noteRoom.rendered();
+    return audioEngine->sw_render(frames);
+}
+
+void Processor::afterEngineRender(int frames) {
+    liveCounter += frames;
+    if (liveCounter >= kLiveEveryFrames) {
+        liveCounter = 0;
+        captureLive();
+    }
 }
 
 void Processor::captureLive() {

@@ -1,7 +1,7 @@
 // The kernel table and the interpolation loop.
 #include "StereoSinc.h"
 
-#include <cmath>
+#include "kaiser_sinc.h"
 
 namespace vorna {
 
@@ -9,17 +9,10 @@ namespace {
 
 constexpr double kCutoff = 0.46;  // cycles per input frame at -6 dB: flat to about 18 kHz
 constexpr double kBeta = 8.0;     // Kaiser window: about 80 dB of side-lobe rejection
-constexpr double kPi = 3.14159265358979323846;
 
-// Modified Bessel function of the first kind, order 0 (its power series).
-double besselI0(double x) {
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 50; ++k) {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-        if (term < sum * 1e-17) break;
-    }
-    return sum;
+const KaiserSinc& design() {
+    static const KaiserSinc k(kCutoff, StereoSinc::kHalf, kBeta);
+    return k;
 }
 
 }  // namespace
@@ -29,22 +22,11 @@ struct StereoSinc::Table {
     float c[kPhases + 1][kTaps];
 
     Table() {
-        for (int p = 0; p <= kPhases; ++p) {
-            const double f = double(p) / kPhases;
-            double sum = 0.0;
-            double w[kTaps];
-            for (int t = 0; t < kTaps; ++t) sum += w[t] = kernel(f - double(t - (kHalf - 1)));
-            for (int t = 0; t < kTaps; ++t) c[p][t] = float(w[t] / sum);  // unity gain at DC
-        }
+        for (int p = 0; p <= kPhases; ++p) design().phase(double(p) / kPhases, kHalf, c[p]);
     }
 };
 
-double StereoSinc::kernel(double x) {
-    if (std::abs(x) >= kHalf) return 0.0;
-    const double s = x == 0.0 ? 1.0 : std::sin(2.0 * kPi * kCutoff * x) / (2.0 * kPi * kCutoff * x);
-    const double r = x / kHalf;
-    return 2.0 * kCutoff * s * besselI0(kBeta * std::sqrt(1.0 - r * r)) / besselI0(kBeta);
-}
+double StereoSinc::kernel(double x) { return design().at(x); }
 
 const StereoSinc::Table& StereoSinc::table() {
     static const Table t;

@@ -3,7 +3,10 @@
 
 #include <vector>
 
+#include "engine/render.h"
 #include "engine/transport.h"
+#include "engine_fixture.h"
+#include "synth/param_table.h"
 
 namespace {
 
@@ -69,3 +72,18 @@ TEST(Transport, ClickIsBoundedDecaysAndStopsWithTheTransport) {
 }
 
 }  // namespace
+
+// The engine's transport runs at the tempo set through TEMPO: one second at 60 BPM is 96 ticks,
+// at 150 BPM 240.
+class TransportInEngine : public Engine {};
+
+TEST_F(TransportInEngine, RunsAtTheTempoOfTheTempoParameter) {
+    for (const int32_t bpm : {60, 120, 150}) {
+        sw_init();
+        sw_set_plain(TEMPO, bpm * 100);
+        sw_transport(1);
+        for (int32_t frames = 0; frames < 44118; frames += 128) sw_render(128);
+        const uint64_t ticks = render_state().transport.position_q32 >> 32;
+        EXPECT_NEAR(double(ticks), 96.0 * bpm / 60.0 * (44160.0 / (750000.0 / 17.0)), 1.0) << bpm << " BPM";
+    }
+}

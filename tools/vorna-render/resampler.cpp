@@ -1,27 +1,17 @@
-// Windowed-sinc filter design and the polyphase convolution.
+// The polyphase filter table and its convolution.
 #include "resampler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
+#include "kaiser_sinc.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kCutoff = 0.475;        // of the lower rate: halfway between passband and stop-band edges
 constexpr double kSpanPeriods = 128.0;   // kernel length in periods of the lower rate
 constexpr double kBeta = 0.1102 * (100.0 - 8.7);  // Kaiser's beta for 100 dB stop-band attenuation
-
-// Modified Bessel function of the first kind, order 0, by its power series.
-double bessel_i0(double x) {
-    double sum = 1, term = 1;
-    const double q = x * x / 4;
-    for (int k = 1; k < 64 && term > 1e-17 * sum; ++k) {
-        term *= q / (double(k) * k);
-        sum += term;
-    }
-    return sum;
-}
 
 }  // namespace
 
@@ -35,29 +25,12 @@ Resampler::Resampler(int64_t in_num, int64_t in_den, int64_t out_rate, int chann
     const double lower = std::min(in_rate, double(out_rate));
     const double half_span = kSpanPeriods / 2 / lower * in_rate;  // in input frames
     half_ = int(std::ceil(half_span));
-    const double fc = kCutoff * lower / in_rate;  // cycles per input frame
-    const double i0_beta = bessel_i0(kBeta);
+    const vorna::KaiserSinc design(kCutoff * lower / in_rate, half_span, kBeta);  // cutoff in cycles per input frame
 
+    // Tap j of phase p weighs input frame k0 - half_ + 1 + j for the output at k0 + p / up_.
     const int taps = 2 * half_;
     table_.resize(size_t(up_) * size_t(taps));
-    for (int64_t p = 0; p < up_; ++p) {
-        // Tap j weighs input frame k0 - half_ + 1 + j, at distance d from the output's time k0 + p / up_.
-        std::vector<double> w(static_cast<size_t>(taps));
-        double sum = 0;
-        for (int j = 0; j < taps; ++j) {
-            const double d = double(p) / double(up_) + half_ - 1 - j;
-            const double r = d / half_span;
-            double v = 0;
-            if (std::fabs(r) < 1) {
-                const double x = 2 * fc * d;
-                const double sinc = x == 0 ? 1 : std::sin(kPi * x) / (kPi * x);
-                v = 2 * fc * sinc * bessel_i0(kBeta * std::sqrt(1 - r * r)) / i0_beta;
-            }
-            w[size_t(j)] = v;
-            sum += v;
-        }
-        for (int j = 0; j < taps; ++j) table_[size_t(p) * size_t(taps) + size_t(j)] = float(w[size_t(j)] / sum);
-    }
+    for (int64_t p = 0; p < up_; ++p) design.phase(double(p) / double(up_), half_, &table_[size_t(p) * size_t(taps)]);
     first_ = -half_;
     input_.assign(size_t(half_) * size_t(channels_), 0.0f);
 }

@@ -2,12 +2,12 @@
 #include "vorna_engine.h"
 
 #include "bytes.h"
-#include "engine/note_input.h"
+#include "engine/engine_state.h"
+#include "engine/patch_publish.h"
 #include "engine/render.h"
 #include "lfo/lfo.h"
 #include "lfo/stock_shapes.h"
 #include "osc/WarpOscillator.h"
-#include "patch_publish.h"
 #include "synth/edit_state.h"
 #include "synth/exchange.h"
 #include "synth/fx_switch.h"
@@ -16,9 +16,7 @@
 #include "synth/param_text.h"
 #include "synth/param_value.h"
 #include "synth/patch_records.h"
-#include "synth/synth.h"
 #include "wavetable/additive_tables.h"
-#include "wavetable/table_store.h"
 
 namespace {
 
@@ -33,16 +31,8 @@ uint8_t* drawn_field(int32_t k) { return edit().image + param_offset(kDrawnParam
 }  // namespace
 
 void sw_init(void) {
-    table_store_reset();
-    additive_set_warp_render(osc_render_cycle);
-    fill_bytes(reinterpret_cast<uint8_t*>(&edit()), 0, int32_t(sizeof(EditState)));
-    edit_reset_globals();
-    edit_load_default_image();
-    synth_init();
-    synth_set_tempo(edit().tempo);
-    render_init();
-    note_input_forget();
-    take_generation_as_published();
+    engine_state_reset();
+    render_apply_working_patch();
     publish_patch();
     for (int32_t i = 0; i < 64 && !sp_poll(); ++i) {
     }

@@ -1,7 +1,7 @@
 // Entry points of the wavetable store: the loader step, table queries and the user banks.
 #include "vorna_engine.h"
 
-#include "patch_publish.h"
+#include "engine/patch_publish.h"
 #include "synth/edit_state.h"
 #include "synth/param_table.h"
 #include "synth/patch_records.h"

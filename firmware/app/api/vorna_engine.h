@@ -82,8 +82,10 @@ SW_API void sw_note(int32_t note, int32_t on);
 SW_API int32_t sp_tempo(void);
 
 /* Rendering */
-/* Entries of the note queue between the note entry points and the next render, which empties it;
-   a note-on takes two when it first releases the same key. Entries beyond it are dropped. */
+/* Entries of the note queue between the note entry points and the next render, which empties it
+   (but the first render after a whole new patch fades out and leaves the queue to the next one);
+   a note-on takes two when it first releases the same key, a note-off or sw_panic one. Entries
+   beyond it are dropped. */
 #define SW_NOTE_QUEUE_SIZE 32
 SW_API int32_t sp_poll(void);
 SW_API int32_t sw_poll(void);

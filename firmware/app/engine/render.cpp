@@ -185,21 +185,16 @@ void fade_out_block(int32_t n) {
 
 RenderState& render_state() { return g_render; }
 
-void render_init() {
+void render_reset() {
     fill_bytes(reinterpret_cast<uint8_t*>(&g_render), 0, int32_t(sizeof g_render));
     g_render.master_volume_q30 = ONE_Q30;
     g_render.controllers[2] = 0x8000;
     output_stage_reset(g_render.output);
     transport_reset(g_render.transport);
     note_queue_clear(g_render.queue);
-    VoiceEngine& e = voice_engine();
-    fill_bytes(reinterpret_cast<uint8_t*>(&e), 0, int32_t(sizeof e));
-    osc_init();
-    osc_streams_init(e.streams);
-    voices_reset(e);
-    modulation_init();
-    apply_patch(synth_patches().working);
 }
+
+void render_apply_working_patch() { apply_patch(synth_patches().working); }
 
 void render_block(int32_t n) {
     VoiceEngine& e = voice_engine();
@@ -222,6 +217,7 @@ void render_block(int32_t n) {
     render_voices(patch, n);
     run_output(patch, n);
     if (noticed_reset) fade_out_block(n);
+    transport_set_tempo(g_render.transport, synth_tempo().bpm_x100);
     transport_render_click(g_render.transport, g_render.block, n, g_render.master_volume_q30);
     voices_update_gated(e);
 }

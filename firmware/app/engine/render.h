@@ -27,6 +27,10 @@ struct RenderState {
 
 RenderState& render_state();
 
-void render_init();
+// The render side's own state back to its start: buses, fades, master volume, controllers, note
+// queue, transport, output stage and the voices' kept oscillator set-ups.
+void render_reset();
+// Hands the working patch to the voices, as a render does with a newly published one.
+void render_apply_working_patch();
 // Renders n (1..128) frames into render_state().block as interleaved Q24 pairs.
 void render_block(int32_t n);

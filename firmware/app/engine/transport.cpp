@@ -43,6 +43,8 @@ void transport_reset(Transport& t) {
 }
 
 void transport_set_tempo(Transport& t, int32_t bpm_x100) {
+    if (t.bpm_x100 == bpm_x100) return;
+    t.bpm_x100 = bpm_x100;
     t.tick_rate_q32 = (uint64_t(bpm_x100) * 0xcc00u << 32) / 144000000000ull;
 }
 

@@ -16,6 +16,7 @@ struct Transport {
     bool external_clock;
     bool click_enabled;
     uint64_t position_q32;      // ticks in the top 32 bits, fraction below
+    int32_t bpm_x100;           // the tempo the tick rate was computed for
     uint64_t tick_rate_q32;     // ticks per sample, Q32
     uint64_t next_beat;         // tick of the next beat boundary
     uint32_t beat_count;
@@ -25,6 +26,7 @@ struct Transport {
 };
 
 void transport_reset(Transport& t);
+// Computes the tick rate for a tempo (BPM x 100) when it differs from the one in force.
 void transport_set_tempo(Transport& t, int32_t bpm_x100);
 // Starts (position back to 0, a new relocation) or stops the transport.
 void transport_play(Transport& t, bool play);

@@ -189,6 +189,12 @@ void release_gated_voice(Voice& v) {
 
 VoiceEngine& voice_engine() { return g_engine; }
 
+void voice_engine_reset() {
+    fill_bytes(reinterpret_cast<uint8_t*>(&g_engine), 0, int32_t(sizeof g_engine));
+    osc_streams_init(g_engine.streams);
+    voices_reset(g_engine);
+}
+
 void voices_reset(VoiceEngine& e) {
     for (Voice& v : e.voices) {
         fill_bytes(reinterpret_cast<uint8_t*>(&v), 0, int32_t(sizeof v));

@@ -29,6 +29,8 @@ struct VoiceEngine {
 };
 
 VoiceEngine& voice_engine();
+// The whole voice engine back to its start: voices, ENV2, ENV3, unison tables, random streams.
+void voice_engine_reset();
 
 // Voices reset: every field zero but the noise seed, no note, no glide.
 void voices_reset(VoiceEngine& e);

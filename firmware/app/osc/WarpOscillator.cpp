@@ -301,6 +301,8 @@ OscBlock* set_up(OscVoiceState& v, const UnisonTable tables[2], const OscFrameIn
 
 void osc_init() {
     g_pitch_base_q24 = pitch_base_q24();
+    for (int32_t& key : g_rate_key) key = 0;
+    read_cache_reset();
     g_ready = true;
 }
 

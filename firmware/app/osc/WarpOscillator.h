@@ -111,7 +111,8 @@ struct OscSetupMemo {
     uint32_t noise_rate;  // the noise's rate (noise_rate_q16)
 };
 
-// Start-up: computes the pitch reference. osc_render also does it on first use.
+// Start-up: computes the pitch reference and empties the memos of rates and table reads.
+// osc_render also does it on first use.
 void osc_init();
 
 void osc_streams_init(OscStreams& s);

@@ -59,6 +59,11 @@ const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t
     return e.read;
 }
 
+void read_cache_reset() {
+    for (Entry(&row)[TABLE_LEVELS] : g_entries)
+        for (Entry& e : row) e = Entry{};
+}
+
 bool read_cache_unchanged(int32_t osc, int32_t level, uint32_t stamp) {
     return uint32_t(osc) < 2u && uint32_t(level) < uint32_t(TABLE_LEVELS) && g_entries[osc][level].stamp == stamp;
 }

@@ -18,3 +18,5 @@ const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t
 // Whether the read that gave stamp (oscillator osc, level) is still what the cache holds,
 // segments included: a copy of it is then still good.
 bool read_cache_unchanged(int32_t osc, int32_t level, uint32_t stamp);
+// Empties every entry. Stamps go on counting, so a stamp kept from before never matches again.
+void read_cache_reset();

@@ -34,6 +34,7 @@ struct ThreadState {
     bool inside;  // a hook is running: its own calls are not counted
     WaitFilter filter;
     long allocations, waits;
+    size_t largestAllocation;
     void* allocationFrames[kFrames];
     int allocationDepth;
     void* waitFrames[kFrames];
@@ -51,10 +52,11 @@ std::string describe(void* const* frames, int n) {
     return s;
 }
 
-void noteAllocation() {
+void noteAllocation(size_t bytes) {
     ThreadState& t = t_state;
     if (!t.counting || t.inside) return;
     t.inside = true;
+    if (bytes > t.largestAllocation) t.largestAllocation = bytes;
     if (t.allocations++ == 0) t.allocationDepth = backtrace(t.allocationFrames, kFrames);
     t.inside = false;
 }
@@ -121,6 +123,7 @@ struct Warm {
 void begin(WaitFilter filter) {
     ThreadState& t = t_state;
     t.allocations = t.waits = 0;
+    t.largestAllocation = 0;
     t.allocationDepth = t.waitDepth = 0;
     t.filter = filter;
     t.counting = true;
@@ -131,6 +134,7 @@ Counts end() {
     t.counting = false;
     Counts c;
     c.allocations = t.allocations;
+    c.largestAllocation = t.largestAllocation;
     c.waits = t.waits;
     c.firstAllocation = describe(t.allocationFrames, t.allocationDepth);
     c.firstWait = describe(t.waitFrames, t.waitDepth);
@@ -146,27 +150,27 @@ using vorna::rt::real;
 extern "C" {
 
 void* malloc(size_t n) {
-    noteAllocation();
+    noteAllocation(n);
     return __libc_malloc(n);
 }
 void* calloc(size_t n, size_t size) {
-    noteAllocation();
+    noteAllocation(n * size);
     return __libc_calloc(n, size);
 }
 void* realloc(void* p, size_t n) {
-    noteAllocation();
+    noteAllocation(n);
     return __libc_realloc(p, n);
 }
 void* memalign(size_t alignment, size_t n) {
-    noteAllocation();
+    noteAllocation(n);
     return __libc_memalign(alignment, n);
 }
 void* aligned_alloc(size_t alignment, size_t n) {
-    noteAllocation();
+    noteAllocation(n);
     return __libc_memalign(alignment, n);
 }
 int posix_memalign(void** out, size_t alignment, size_t n) {
-    noteAllocation();
+    noteAllocation(n);
     void* p = __libc_memalign(alignment, n);
     if (p == nullptr) return ENOMEM;
     *out = p;
@@ -217,30 +221,30 @@ int usleep(useconds_t us) {
 }  // extern "C"
 
 void* operator new(size_t n) {
-    noteAllocation();
+    noteAllocation(n);
     if (void* p = __libc_malloc(n == 0 ? 1 : n)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](size_t n) {
-    noteAllocation();
+    noteAllocation(n);
     if (void* p = __libc_malloc(n == 0 ? 1 : n)) return p;
     throw std::bad_alloc();
 }
 void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    noteAllocation();
+    noteAllocation(n);
     return __libc_malloc(n == 0 ? 1 : n);
 }
 void* operator new[](size_t n, const std::nothrow_t&) noexcept {
-    noteAllocation();
+    noteAllocation(n);
     return __libc_malloc(n == 0 ? 1 : n);
 }
 void* operator new(size_t n, std::align_val_t a) {
-    noteAllocation();
+    noteAllocation(n);
     if (void* p = __libc_memalign(size_t(a), n == 0 ? 1 : n)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](size_t n, std::align_val_t a) {
-    noteAllocation();
+    noteAllocation(n);
     if (void* p = __libc_memalign(size_t(a), n == 0 ? 1 : n)) return p;
     throw std::bad_alloc();
 }

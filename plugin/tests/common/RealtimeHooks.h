@@ -9,6 +9,7 @@ namespace vorna::rt {
 
 struct Counts {
     long allocations = 0;
+    size_t largestAllocation = 0;  // bytes
     long waits = 0;
     std::string firstAllocation, firstWait;  // the call stacks of the first of each, as addresses
 };

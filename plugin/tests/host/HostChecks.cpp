@@ -2,12 +2,14 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <chrono>
+#include <unistd.h>
+
 #include <cmath>
-#include <random>
-#include <thread>
+#include <cstdio>
+#include <string>
 
 #include "TestHost.h"
+#include "TestPlayHead.h"
 
 namespace vorna::host_test {
 namespace {
@@ -89,17 +91,6 @@ private:
     int32_t (*value)(int32_t) = nullptr;
 };
 
-struct PlayHead : juce::AudioPlayHead {
-    juce::Optional<PositionInfo> getPosition() const override {
-        PositionInfo info;
-        info.setBpm(bpm);
-        info.setIsPlaying(playing);
-        return info;
-    }
-    double bpm = 120.0;
-    bool playing = false;
-};
-
 // ---------------------------------------------------------------------------------------------
 
 Registration identity("identity", [](Host& host) {
@@ -153,11 +144,14 @@ Registration twoInstances("two_instances", [](Host& host) {
 });
 
 // The plug-in learns the rate when it is activated and then tells the host of the new latency
-// (restartComponent), which the host takes on its message thread: run that for up to two seconds.
+// (restartComponent) from its own message thread; the host takes it on this one. Runs this thread's
+// messages until the host has the expected latency: a latency that never arrives ends in the test's
+// time-out, with the last value the host had printed.
 int settledLatency(juce::AudioPluginInstance& p, int expected) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (p.getLatencySamples() != expected && std::chrono::steady_clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    if (p.getLatencySamples() != expected)
+        std::printf("latency: waiting for %d, the host has %d\n", expected, p.getLatencySamples());
+    std::fflush(stdout);
+    while (p.getLatencySamples() != expected) juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     return p.getLatencySamples();
 }
 
@@ -318,7 +312,7 @@ private:
 // beats per minute with halves away from zero.
 Registration tempo("tempo", [](Host& host) {
     const juce::File runtime = privateRuntimeFolder();
-    PlayHead head;
+    test::PlayHead head;
     auto p = host.create(48000.0, 512);
     p->setPlayHead(&head);
     {
@@ -342,20 +336,48 @@ Registration tempo("tempo", [](Host& host) {
     runtime.deleteRecursively();
 });
 
+// What the process writes to stderr from now on, until it is read.
+class StderrCapture {
+public:
+    StderrCapture() {
+        expect(pipe(ends) == 0, "no pipe");
+        saved = dup(2);
+        dup2(ends[1], 2);
+    }
+    ~StderrCapture() {
+        dup2(saved, 2);
+        close(saved);
+        close(ends[0]);
+        close(ends[1]);
+    }
+    // Reads until `text` has been written.
+    void waitFor(const std::string& text) {
+        std::string got;
+        char c;
+        while (got.find(text) == std::string::npos && read(ends[0], &c, 1) == 1) got += c;
+    }
+
+private:
+    int ends[2] = {-1, -1};
+    int saved = -1;
+};
+
 Registration hostAs("host_as", [](Host& host) {
+    const bool headless = std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
+    std::unique_ptr<StderrCapture> said;
+    if (headless) said = std::make_unique<StderrCapture>();
     setenv("VORNA_HOST_AS", "Create Something", 1);
     auto refused = host.create();
     unsetenv("VORNA_HOST_AS");
+    // Without a display the plug-in's own message thread says it on stderr: a warning that never
+    // comes ends in the test's time-out.
+    if (said) said->waitFor("Vorna: Sorry, this host application is not supported.");
+    said.reset();
     const std::vector<TimedMidi> notes{{0, MidiMessage::noteOn(1, 60, uint8_t(120))},
                                        {100, MidiMessage::noteOn(1, 67, uint8_t(120))}};
     expect(allZero(render(*refused, 48000, 512, notes)), "an instance in an unsupported host makes sound");
-    // The plug-in's own message thread shows (or, without a display, prints) the warning meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto normal = host.create();
-    const auto sound = render(*normal, 48000, 512, notes);
-    if (allZero(sound)) {
-            expect(false, "the engine sounds but the plug-in stays silent");
-    }
+    expect(!allZero(render(*normal, 48000, 512, notes)), "an instance in a supported host is silent");
 });
 
 }  // namespace

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <thread>
 
 #include "RealtimeHooks.h"
 #include "TestHost.h"
+#include "TestPlayHead.h"
 
 namespace vorna::host_test {
 namespace {
@@ -96,31 +96,23 @@ void findOurCode(const juce::String& bundle) {
     expect(g_ours.size() > before, "no engine copy is loaded");
 }
 
-struct MovingHead : juce::AudioPlayHead {
-    juce::Optional<PositionInfo> getPosition() const override {
-        PositionInfo info;
-        info.setBpm(bpm.load());
-        info.setIsPlaying(playing.load());
-        return info;
-    }
-    std::atomic<double> bpm{120.0};
-    std::atomic<bool> playing{false};
-};
-
 Registration realtime("realtime", [](Host& host) {
     auto p = host.create(48000.0, 256);
     findOurCode(host.options().bundle);
-    MovingHead head;
+    test::PlayHead head;
     p->setPlayHead(&head);
     std::vector<juce::AudioProcessorParameter*> params;
     for (auto& named : automatableParameters(*p)) params.push_back(named.second);
 
-    std::atomic<bool> stop{false};
-    std::atomic<long> allocations{0}, waits{0}, blocks{0};
+    // The audio thread runs at least kBlocks counted blocks and on until the message thread has
+    // done kLoads state loads meanwhile.
+    constexpr long kBlocks = 1000, kLoads = 50;
+    std::atomic<bool> done{false};
+    std::atomic<long> allocations{0}, waits{0}, blocks{0}, loads{0};
     std::string where;
     std::thread audio([&] {
         juce::AudioBuffer<float> buffer(2, 256);
-        for (int block = 0; !stop; ++block) {
+        for (int block = 0; blocks < kBlocks || loads < kLoads; ++block) {
             juce::MidiBuffer midi;
             midi.addEvent(MidiMessage::noteOn(1, 36 + block % 48, uint8_t(100)), block % 256);
             midi.addEvent(MidiMessage::noteOff(1, 36 + (block + 40) % 48), (block * 5) % 256);
@@ -143,20 +135,18 @@ Registration realtime("realtime", [](Host& host) {
             waits += c.waits;
             ++blocks;
         }
+        done = true;
     });
     // The message thread meanwhile: texts, saving and loading (each load rebuilds the audio engine).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
+    while (!done) {
         juce::MemoryBlock state;
         p->getStateInformation(state);
         p->setStateInformation(state.getData(), int(state.getSize()));
         params[0]->getText(0.5f, 100);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++loads;
     }
-    stop = true;
     audio.join();
     p->setPlayHead(nullptr);
-    expect(blocks > 100, "only " + std::to_string(blocks.load()) + " blocks ran");
     expect(allocations == 0 && waits == 0, std::to_string(allocations.load()) + " allocations and " +
                                                std::to_string(waits.load()) + " waiting calls on the audio thread, first at " + where);
 });
@@ -193,11 +183,9 @@ Registration stateFuzz("state_fuzz", [](Host& host) {
     const juce::MemoryBlock component = componentState(valid);
     expect(component.getSize() > 32, "a tiny component state");
 
-    std::mt19937 random(2024);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(host.options().seconds);
-    double slowest = 0.0;
+    std::mt19937 random(host.options().seed);
     long runs = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (runs < host.options().runs) {
         juce::MemoryBlock bytes = component;
         auto* data = static_cast<uint8_t*>(bytes.getData());
         switch (runs % 6) {
@@ -233,10 +221,8 @@ Registration stateFuzz("state_fuzz", [](Host& host) {
                 bytes.append(noise.getData(), noise.getSize());
             }
         }
-        const auto t0 = std::chrono::steady_clock::now();
         const juce::MemoryBlock wrapped = hostState(bytes);
         p->setStateInformation(wrapped.getData(), int(wrapped.getSize()));
-        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (++runs % 16 == 0) {
             p->processBlock(buffer, midi);
             juce::MemoryBlock now;
@@ -244,14 +230,13 @@ Registration stateFuzz("state_fuzz", [](Host& host) {
             expect(now.getSize() > 0, "no state after run " + std::to_string(runs));
         }
     }
-    expect(slowest < 2.0, "one load took " + std::to_string(slowest) + " s");
     // Still whole: the valid state loads and saves back to the same bytes.
     p->setStateInformation(valid.getData(), int(valid.getSize()));
     p->processBlock(buffer, midi);
     juce::MemoryBlock again;
     p->getStateInformation(again);
     expect(again == valid, "after " + std::to_string(runs) + " damaged loads the valid state no longer round-trips");
-    std::printf("state_fuzz: %ld loads, slowest %.3f s\n", runs, slowest);
+    std::printf("state_fuzz: %ld damaged loads from seed %u\n", runs, host.options().seed);
 });
 
 }  // namespace

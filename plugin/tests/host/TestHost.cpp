@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace vorna::host_test {
 
@@ -82,7 +83,7 @@ void prepareX() {
 
 int usage() {
     std::fprintf(stderr, "usage: vorna_test_host --bundle <Vorna.vst3> --engine <libvorna_engine.so> "
-                         "[--seconds <fuzz seconds>] <check>...\nchecks:");
+                         "[--seed <fuzz seed>] [--runs <fuzz runs>] <check>...\nchecks:");
     for (const auto& c : vorna::host_test::checks()) std::fprintf(stderr, " %s", c.first.c_str());
     std::fprintf(stderr, "\n");
     return 2;
@@ -101,8 +102,10 @@ int main(int argc, char** argv) {
             options.bundle = argv[++i];
         else if (a == "--engine" && i + 1 < argc)
             options.engine = argv[++i];
-        else if (a == "--seconds" && i + 1 < argc)
-            options.seconds = std::atof(argv[++i]);
+        else if (a == "--seed" && i + 1 < argc)
+            options.seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        else if (a == "--runs" && i + 1 < argc)
+            options.runs = std::atol(argv[++i]);
         else
             names.push_back(a);
     }

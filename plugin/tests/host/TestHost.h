@@ -13,7 +13,8 @@ namespace vorna::host_test {
 struct Options {
     juce::String bundle;        // the .vst3 bundle
     juce::String engine;        // the engine library the bundle embeds, for the text probe
-    double seconds = 30.0;      // the state fuzz's duration
+    uint32_t seed = 2024;       // the state fuzz's random seed
+    long runs = 600;            // and its number of damaged states
 };
 
 // A failed expectation ends the check with this.

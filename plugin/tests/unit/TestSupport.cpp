@@ -91,6 +91,22 @@ std::string describe(const std::vector<Event>& events) {
     return s.str();
 }
 
+namespace {
+RandomRuns g_given{0, 0};  // 0: not given
+}
+
+RandomRuns randomRuns(RandomRuns defaults) {
+    return {g_given.seed != 0 ? g_given.seed : defaults.seed, g_given.count > 0 ? g_given.count : defaults.count};
+}
+
+void setRandomRuns(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--seed=", 0) == 0) g_given.seed = uint32_t(std::strtoul(a.c_str() + 7, nullptr, 10));
+        if (a.rfind("--runs=", 0) == 0) g_given.count = std::atol(a.c_str() + 7);
+    }
+}
+
 }  // namespace vorna::test
 
 int main(int argc, char** argv) {
@@ -100,6 +116,7 @@ int main(int argc, char** argv) {
     unsetenv("VORNA_HOST_AS");
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest(&argc, argv);
+    vorna::test::setRandomRuns(argc, argv);
     const int result = RUN_ALL_TESTS();
     vorna::test::removeTempFolders();
     return result;

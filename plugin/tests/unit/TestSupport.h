@@ -58,4 +58,13 @@ juce::AudioBuffer<float> runBlock(Processor& p, int frames, const juce::MidiBuff
 
 std::string describe(const std::vector<Event>& events);
 
+// The seed and the number of runs of a randomised test: the test's own, unless the command line
+// gives --seed=<n> or --runs=<n> (a longer or another run).
+struct RandomRuns {
+    uint32_t seed;
+    long count;
+};
+RandomRuns randomRuns(RandomRuns defaults);
+void setRandomRuns(int argc, char** argv);
+
 }  // namespace vorna::test

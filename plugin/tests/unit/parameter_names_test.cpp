@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineLibrary.h"
+#include "EngineParams.h"
 #include "ParamIds.h"
 #include "ParameterNames.h"
 

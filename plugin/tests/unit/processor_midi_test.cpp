@@ -4,6 +4,7 @@
 
 #include "HostCheck.h"
 #include "Parameter.h"
+#include "TestPlayHead.h"
 #include "TestSupport.h"
 
 namespace vorna {
@@ -175,20 +176,8 @@ TEST_F(RecordingProcessor, HostAutomationReachesTheAudioEngineOncePerChange) {
     EXPECT_TRUE(audio().only({test::kSetValue, test::kPublish}).empty()) << "nothing changed, nothing sent";
 }
 
-struct FixedPlayHead : juce::AudioPlayHead {
-    juce::Optional<PositionInfo> getPosition() const override {
-        if (!present) return {};
-        PositionInfo info;
-        if (hasTempo) info.setBpm(bpm);
-        info.setIsPlaying(isPlaying);
-        return info;
-    }
-    bool present = true, hasTempo = true, isPlaying = false;
-    double bpm = 120.0;
-};
-
 TEST_F(RecordingProcessor, TheHostTempoIsRoundedAndOnlyChangesAreSent) {
-    FixedPlayHead head;
+    test::PlayHead head;
     processor->setPlayHead(&head);
     const struct { double bpm; int sent; } steps[] = {{119.6, 12000}, {120.2, -1}, {120.4, -1}, {120.5, 12100},
                                                       {87.49, 8700},  {87.5, 8800}};
@@ -205,10 +194,10 @@ TEST_F(RecordingProcessor, TheHostTempoIsRoundedAndOnlyChangesAreSent) {
         }
     }
     audio().clear();
-    head.isPlaying = true;
+    head.playing = true;
     test::runBlock(*processor, 32);
     test::runBlock(*processor, 32);
-    head.isPlaying = false;
+    head.playing = false;
     test::runBlock(*processor, 32);
     EXPECT_EQ(audio().only({test::kTransport}), (std::vector<Event>{{test::kTransport, 1, 0, 0}, {test::kTransport, 0, 0, 0}}));
     // Without position information nothing changes.

@@ -6,21 +6,11 @@
 
 #include "Parameter.h"
 #include "RealtimeHooks.h"
+#include "TestPlayHead.h"
 #include "TestSupport.h"
 
 namespace vorna {
 namespace {
-
-struct MovingPlayHead : juce::AudioPlayHead {
-    juce::Optional<PositionInfo> getPosition() const override {
-        PositionInfo info;
-        info.setBpm(bpm);
-        info.setIsPlaying(isPlaying);
-        return info;
-    }
-    double bpm = 120.0;
-    bool isPlaying = false;
-};
 
 juce::MidiBuffer someMidi(int block, int frames) {
     juce::MidiBuffer midi;
@@ -41,7 +31,7 @@ juce::MidiBuffer someMidi(int block, int frames) {
 
 void expectRealtime(Processor& p, double rate, bool withMessageThread) {
     p.prepareToPlay(rate, 512);
-    MovingPlayHead head;
+    test::PlayHead head;
     p.setPlayHead(&head);
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MemoryBlock state;
@@ -71,7 +61,7 @@ void expectRealtime(Processor& p, double rate, bool withMessageThread) {
         juce::MidiBuffer midi = someMidi(block, frames);
         buffer.setSize(2, frames, false, false, true);
         head.bpm = 60.0 + (block % 200) * 0.7;
-        head.isPlaying = (block / 10) % 2 == 1;
+        head.playing = (block / 10) % 2 == 1;
         if (!withMessageThread && block % 5 == 0) {
             p.parameterFor(params[size_t(block) % params.size()])->setValue(float(block % 11) / 10.0f);
             const uint8_t record[] = {33, 2, uint8_t(block), 0x40};

@@ -4,6 +4,7 @@
 
 #include "MidiMapFile.h"
 #include "Parameter.h"
+#include "RealtimeHooks.h"
 #include "StateReader.h"
 #include "TestSupport.h"
 
@@ -266,7 +267,7 @@ TEST_F(BadState, EveryTruncationIsRefusedWhole) {
     expectConsistent(*p, "the whole state");
 }
 
-TEST_F(BadState, HugeCountsAndLengthsAllocateNothingAndEndAtOnce) {
+TEST_F(BadState, HugeCountsAndLengthsAllocateNothingOfTheirSize) {
     // "VORNA", then a property count, a name and a variant length near 2^31.
     const std::vector<std::vector<uint8_t>> hostile = {
         {'V', 'O', 'R', 'N', 'A', 0, 4, 0xff, 0xff, 0xff, 0x7f},
@@ -275,9 +276,19 @@ TEST_F(BadState, HugeCountsAndLengthsAllocateNothingAndEndAtOnce) {
         {'V', 'O', 'R', 'N', 'A', 0, 0x84, 0xff, 0xff, 0xff, 0x7f},
         {'V', 'O', 'R', 'N', 'A', 0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9},
     };
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& bytes : hostile) expectUnchanged(juce::MemoryBlock(bytes.data(), bytes.size()), "hostile");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A load of the valid state is the measure: a count believed allocates or loops per item.
+    rt::begin();
+    load(*p, valid);
+    const rt::Counts validLoad = rt::end();
+    before = p->editEngineUnlocked()->encodePatch();
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        rt::begin();
+        load(*p, juce::MemoryBlock(hostile[i].data(), hostile[i].size()));
+        const rt::Counts c = rt::end();
+        EXPECT_LE(c.largestAllocation, validLoad.largestAllocation) << "hostile state " << i;
+        EXPECT_LE(c.allocations, validLoad.allocations) << "hostile state " << i;
+        ASSERT_EQ(p->editEngineUnlocked()->encodePatch(), before) << "hostile state " << i;
+    }
 }
 
 TEST_F(BadState, DeeplyNestedArraysAndJsonDoNotOverflowTheStack) {
@@ -308,13 +319,13 @@ TEST_F(BadState, DeeplyNestedArraysAndJsonDoNotOverflowTheStack) {
     EXPECT_FALSE(again.hasProperty("library"));
 }
 
-TEST_F(BadState, RandomBytesAndFlippedBitsForAFewSeconds) {
-    std::mt19937 random(12345);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    int runs = 0;
-    while (std::chrono::steady_clock::now() < end) {
+// A fixed number of damaged states from a fixed seed; --seed=<n> --runs=<n> make a longer run.
+TEST_F(BadState, RandomBytesFlippedBitsAndTruncations) {
+    const test::RandomRuns runs = test::randomRuns({12345, 30000});
+    std::mt19937 random(runs.seed);
+    for (long run = 0; run < runs.count; ++run) {
         juce::MemoryBlock bytes = valid;
-        const int mode = runs % 3;
+        const long mode = run % 3;
         if (mode == 0) {
             bytes.setSize(random() % 2048);
             for (size_t i = 0; i < bytes.getSize(); ++i) static_cast<uint8_t*>(bytes.getData())[i] = uint8_t(random());
@@ -324,10 +335,9 @@ TEST_F(BadState, RandomBytesAndFlippedBitsForAFewSeconds) {
             if (mode == 2) bytes.setSize(random() % bytes.getSize());
         }
         load(*p, bytes);
-        if (++runs % 64 == 0) expectConsistent(*p, "run " + std::to_string(runs));
+        if ((run + 1) % 64 == 0) expectConsistent(*p, "run " + std::to_string(run + 1) + " from seed " + std::to_string(runs.seed));
     }
     expectConsistent(*p, "the end");
-    EXPECT_GT(runs, 100);
 }
 
 TEST(StateReader, ReadsWhatJuceWrites) {
