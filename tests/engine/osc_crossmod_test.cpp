@@ -34,7 +34,7 @@ TEST(OscCrossMod, AmplitudeModulationByTheSilentPartnerAddsSidebands) {
     Voice v = pair(AM_B, 65535, -2, 0);  // B at 110 Hz, not heard
     v.start();
     const auto out = v.render(1 << 15, 69);
-    const auto& x = out[OSC_FILTER_L];
+    const auto& x = out[BUS_FILTER_L];
     const double m = 2 * 32767 / 32768.0 * kStored;  // depth 2a times the partner's amplitude
     EXPECT_NEAR(tone(x, 440), kStored, 0.01);
     EXPECT_NEAR(tone(x, 330), kStored * m / 2, 0.01);
@@ -46,13 +46,13 @@ TEST(OscCrossMod, RingModulationTakesOutTheCarrier) {
     Voice v = pair(RM_B, 65535, -2, 0);
     v.start();
     const auto out = v.render(1 << 15, 69);
-    const auto& x = out[OSC_FILTER_L];
+    const auto& x = out[BUS_FILTER_L];
     EXPECT_LT(tone(x, 440), 0.002);
     EXPECT_NEAR(tone(x, 330), kStored * kStored * 32767 / 32768.0, 0.01);
     // Half amount: carrier at 1 - a, sidebands at a.
     Voice h = pair(RM_B, 32768, -2, 0);
     h.start();
-    const auto y = h.render(1 << 15, 69)[OSC_FILTER_L];
+    const auto y = h.render(1 << 15, 69)[BUS_FILTER_L];
     EXPECT_NEAR(tone(y, 440), kStored * 0.5, 0.01);
     EXPECT_NEAR(tone(y, 330), kStored * kStored * 0.5, 0.01);
 }
@@ -61,7 +61,7 @@ TEST(OscCrossMod, FrequencyModulationByThePartnerFollowsBessel) {
     // Amount 1/4 of the knob: depth a^4 x 0x1ffcc x 2 = 1023 per unit (Q15) of the partner.
     Voice v = pair(FM_B, 16384, -2, 0);
     v.start();
-    const auto x = v.render(1 << 15, 69)[OSC_FILTER_L];
+    const auto x = v.render(1 << 15, 69)[BUS_FILTER_L];
     const double deviation = 1023.0 * kStored * 32768 / 4294967296.0 * kRate;  // Hz
     const double beta = deviation / 110;
     for (int k = 0; k <= 3; ++k) {
@@ -89,7 +89,7 @@ TEST(OscCrossMod, BIsComputedFirstFromAsPreviousSampleThenAFromBsCurrentOne) {
         // A ring-modulated by B (880 Hz): A uses B's sample of the same step.
         Voice v = pair(RM_B, 65535, 1, 0);
         v.start();
-        const auto x = v.render(512, 69)[OSC_FILTER_L];
+        const auto x = v.render(512, 69)[BUS_FILTER_L];
         const double same = rms_error(x, [&](int n) { return sine_n(440, n) * (base + depth * sine_n(880, n)); });
         const double late = rms_error(x, [&](int n) { return sine_n(440, n) * (base + depth * sine_n(880, n - 1)); });
         EXPECT_LT(same, 0.004);
@@ -102,7 +102,7 @@ TEST(OscCrossMod, BIsComputedFirstFromAsPreviousSampleThenAFromBsCurrentOne) {
         v.patch.u8(B + A_WARP, RM_B);
         v.patch.u16(B + A_AMT, 65535);
         v.start();
-        const auto x = v.render(512, 69)[OSC_FILTER_L];
+        const auto x = v.render(512, 69)[BUS_FILTER_L];
         const double same = rms_error(x, [&](int n) { return sine_n(880, n) * (base + depth * sine_n(440, n)); });
         const double late = rms_error(x, [&](int n) { return sine_n(880, n) * (base + depth * sine_n(440, n - 1)); });
         EXPECT_LT(late, 0.004);
@@ -119,7 +119,7 @@ TEST(OscCrossMod, UnisonVoicesPairUpAndAMissingPartnerGivesZero) {
     v.patch.s8(A_RANGE, 12);
     v.patch.u16(A_WIDTH, 0x8000);
     v.start();
-    const auto x = v.render(1 << 15, 69)[OSC_FILTER_L];
+    const auto x = v.render(1 << 15, 69)[BUS_FILTER_L];
     EXPECT_GT(tone(x, 330), 0.1);
     EXPECT_GT(tone(x, 110), 0.1);
     for (double f : {880.0, 770.0, 990.0}) EXPECT_LT(tone(x, f), 0.002) << f;
@@ -134,7 +134,7 @@ TEST(OscCrossMod, SubFeedsItsWarpsEvenWhenSilent) {
         v.patch.s8(SUB_OCT, -2);  // 110 Hz
         v.patch.u16(SUB_LEVEL, 0);
         v.start();
-        const auto x = v.render(1 << 15, 69)[OSC_FILTER_L];
+        const auto x = v.render(1 << 15, 69)[BUS_FILTER_L];
         const double sub = 0x5429 / 32768.0;  // the sub's amplitude as its warps see it
         EXPECT_NEAR(tone(x, 330), kStored * sub * 32767 / 32768.0, 0.01) << c.mode;
         EXPECT_NEAR(tone(x, 550), kStored * sub * 32767 / 32768.0, 0.01) << c.mode;
@@ -144,7 +144,7 @@ TEST(OscCrossMod, SubFeedsItsWarpsEvenWhenSilent) {
     Voice fm = pair(FM_SUB, 16384, 0, 0);
     fm.patch.s8(SUB_OCT, -2);
     fm.start();
-    const auto y = fm.render(1 << 15, 69)[OSC_FILTER_L];
+    const auto y = fm.render(1 << 15, 69)[BUS_FILTER_L];
     EXPECT_GT(tone(y, 550), 0.1);
     EXPECT_LT(tone(y, 440), 0.85);
 }
@@ -157,7 +157,7 @@ TEST(OscCrossMod, SilentPartnerStillReadsItsOwnSource) {
     v.patch.u16(B + A_AMT, 65535);
     v.patch.s8(SUB_OCT, -2);
     v.start();
-    const auto x = v.render(1 << 15, 69)[OSC_FILTER_L];
+    const auto x = v.render(1 << 15, 69)[BUS_FILTER_L];
     const double sub = 0x5429 / 32768.0;
     // B = b x 2 A with A = a x 2 s: at 880 + 440 + 110 Hz the product has amplitude b a s.
     EXPECT_NEAR(tone(x, 1430), kStored * kStored * sub, 0.01);
@@ -168,7 +168,7 @@ TEST(OscCrossMod, NoiseFeedsItsWarps) {
     for (int mode : {RM_NOISE, AM_NOISE, FM_NOISE}) {
         Voice v = pair(mode, 65535, 0, 0);
         v.start();
-        const auto x = v.render(1 << 15, 69)[OSC_FILTER_L];
+        const auto x = v.render(1 << 15, 69)[BUS_FILTER_L];
         // Noise spreads the sine: far more energy away from 440 Hz than a plain sine has.
         const double carrier = tone(x, 440);
         const double spread = rms(x) * rms(x) - carrier * carrier / 2;
@@ -185,13 +185,13 @@ TEST(OscCrossMod, PhaseDistortionByThePartner) {
     // B at the same pitch as A: PD by a same-frequency partner adds harmonics.
     Voice v = pair(PD, 40000, 0, 0);
     v.start();
-    const auto x = v.render(1 << 15, 69)[OSC_FILTER_L];
+    const auto x = v.render(1 << 15, 69)[BUS_FILTER_L];
     EXPECT_GT(tone(x, 880) + tone(x, 1320), 0.1);
     // With no partner table the partner reads 0: only the constant phase offset is left.
     Voice alone = pair(PD, 40000, 0, 0);
     alone.slots[1] = empty_slot();
     alone.start();
-    const auto y = alone.render(1 << 15, 69)[OSC_FILTER_L];
+    const auto y = alone.render(1 << 15, 69)[BUS_FILTER_L];
     EXPECT_NEAR(tone(y, 440), kStored, 0.01);
     EXPECT_LT(tone(y, 880), 0.002);
 }

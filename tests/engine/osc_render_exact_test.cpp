@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "fixed.h"
-#include "osc/osc_fields.h"
 #include "osc/table_read.h"
 #include "osc/warp.h"
 #include "osc_test_support.h"
@@ -23,9 +22,9 @@ int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi 
 
 uint32_t ref_pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
     int64_t x = ((semis_from_69_q24 * 0x15555555) >> 32) + pitch_base_q24() + mod_oct_q24;
-    if (x > -Q24_ONE) x = -Q24_ONE;
-    if (x < -40 * Q24_ONE) x = -40 * Q24_ONE;
-    return 2 * exp2_q24(int32_t(x) + 31 * Q24_ONE, 0);
+    if (x > -ONE_Q24) x = -ONE_Q24;
+    if (x < -40 * ONE_Q24) x = -40 * ONE_Q24;
+    return 2 * exp2_q24(int32_t(x) + 31 * ONE_Q24, 0);
 }
 
 bool ref_is_sync(int32_t m) { return m == WARP_SYNC || m == WARP_SYNC_WIN || m == WARP_SYNC_HALF_WIN; }
@@ -43,12 +42,12 @@ struct RefBlock {
 void ref_prepare(RefBlock& b, int o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in,
                  const TableSlotView& slot, int32_t pitch, bool stereo) {
     b.count = clampi(t.count, 1, UNISON_MAX);
-    b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? OSC_DRY_L : OSC_FILTER_L;
+    b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? BUS_DRY_L : BUS_FILTER_L;
     int32_t det[UNISON_MAX];
     for (int i = 0; i < UNISON_MAX; ++i) det[i] = t.detune_q24[i];
     if (in.spread_q16[o] != OSC_NOT_MODULATED)
         unison_detunes(b.count, t.range, clampi(in.spread_q16[o], 0, 65536) << 8, det);
-    const int64_t p = int64_t(pitch) + v.tune_q24 + t.pitch_q24 - 69 * Q24_ONE;
+    const int64_t p = int64_t(pitch) + v.tune_q24 + t.pitch_q24 - 69 * ONE_Q24;
     uint32_t fastest = 0;
     for (int i = 0; i < b.count; ++i) {
         b.rate[i] = ref_pitch_rate(p + det[i], in.pitch_oct_q24[o]);
@@ -57,7 +56,7 @@ void ref_prepare(RefBlock& b, int o, const OscVoiceState& v, const UnisonTable& 
     int32_t gl[UNISON_MAX], gr[UNISON_MAX];
     for (int i = 0; i < UNISON_MAX; ++i) gl[i] = t.gain_l_q15[i], gr[i] = t.gain_r_q15[i];
     if (in.blend_q16[o] != OSC_NOT_MODULATED) unison_gains(t, clampi(in.blend_q16[o], 0, 65536) << 8, gl, gr);
-    int32_t pl = Q24_ONE, pr = Q24_ONE;
+    int32_t pl = ONE_Q24, pr = ONE_Q24;
     if (t.pan_modulated) pan_law_q24(clampi(in.pan[o], 0, 65535) << 8, &pl, &pr);
     int32_t common = clampi(in.fade_q15[o], 0, 32768);
     if (t.level_modulated) common = mul_shr(common, clampi(in.level_q15[o], 0, 32768), 15);
@@ -85,13 +84,13 @@ int32_t ref_source(int32_t source, int32_t partner, const int32_t* sub, const in
     return source == WSRC_PARTNER ? partner : source == WSRC_SUB ? sub[n] : source == WSRC_NOISE ? noise[n] : 0;
 }
 
-void ref_mix(int32_t s, const RefBlock& b, int i, int n, bool stereo, int32_t out[4][OSC_FRAMES]) {
+void ref_mix(int32_t s, const RefBlock& b, int i, int n, bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK]) {
     out[b.bus][n] += int32_t((int64_t(s) * b.gl[i]) >> 6);
     if (stereo) out[b.bus + 1][n] += int32_t((int64_t(s) * b.gr[i]) >> 6);
 }
 
 void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
-                int32_t pitch, int frames, bool stereo, int32_t out[4][OSC_FRAMES]) {
+                int32_t pitch, int frames, bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK]) {
     RefBlock bl[2];
     for (int o = 0; o < 2; ++o) ref_prepare(bl[o], o, v, tables[o], in, slots[o], pitch, stereo);
     RefBlock& a = bl[0];
@@ -102,15 +101,15 @@ void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
     auto reads = [&](const RefBlock& x, const RefBlock& y, int32_t s) { return needed(x, y) && x.warp.source == s; };
 
     SubNoiseState& sn = v.warp.sub_noise;
-    const int64_t sub_pitch = int64_t(pitch) + v.tune_q24 + int64_t(clampi(in.sub_oct, -4, 4)) * 12 * Q24_ONE -
-                              69 * Q24_ONE;
+    const int64_t sub_pitch = int64_t(pitch) + v.tune_q24 + int64_t(clampi(in.sub_oct, -4, 4)) * 12 * ONE_Q24 -
+                              69 * ONE_Q24;
     uint32_t sub_inc = ref_pitch_rate(sub_pitch, in.sub_pitch_oct_q24);
     if (sub_inc > 0x80000000u) sub_inc = 0x80000000u;
     const int32_t sub_level = mul_shr(clampi(in.sub_level_q15, 0, 32768), v.vol_q24, 24);
     const int32_t noise_level = mul_shr(mul_shr(clampi(in.noise_level_q15, 0, 32768), 0x666666, 24), v.vol_q24, 24);
     const bool warp_sub = reads(a, b, WSRC_SUB) || reads(b, a, WSRC_SUB);
     const bool warp_noise = reads(a, b, WSRC_NOISE) || reads(b, a, WSRC_NOISE);
-    int32_t sub[OSC_FRAMES] = {}, noise[OSC_FRAMES] = {};
+    int32_t sub[SUB_BLOCK] = {}, noise[SUB_BLOCK] = {};
     const bool sub_noise = in.sub_level_q15 != 0 || in.noise_level_q15 != 0 || warp_sub || warp_noise;
     if (sub_noise) {
         sub_render(&sn.sub_phase, sub_inc, in.sub_shape, sub, frames);
@@ -167,8 +166,8 @@ void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
                                        ? bl[o].warp.ratio_from_q16 + uint32_t((bl[o].warp.ratio_diff_q16 * frames) >> 4)
                                        : 0;
     if (sub_noise) {
-        const int32_t sbus = (in.dry & OSC_DRY_SUB) ? OSC_DRY_L : OSC_FILTER_L;
-        const int32_t nbus = (in.dry & OSC_DRY_NOISE) ? OSC_DRY_L : OSC_FILTER_L;
+        const int32_t sbus = (in.dry & OSC_DRY_SUB) ? BUS_DRY_L : BUS_FILTER_L;
+        const int32_t nbus = (in.dry & OSC_DRY_NOISE) ? BUS_DRY_L : BUS_FILTER_L;
         for (int n = 0; n < frames; ++n) {
             const int32_t s = (sub[n] * sub_level) >> 6, z = (noise[n] * noise_level) >> 6;
             out[sbus][n] += s;
@@ -231,13 +230,13 @@ void check_once(const Case& c, double note, int blocks, bool with_memo) {
         OscFrameInput in = v.input;
         if (c.edit) c.edit(in, k);
         if (c.retable) c.retable(v, k);
-        int32_t got[4][OSC_FRAMES] = {}, want[4][OSC_FRAMES] = {};
+        int32_t got[BUS_COUNT][SUB_BLOCK] = {}, want[BUS_COUNT][SUB_BLOCK] = {};
         for (int b = 0; b < 4; ++b)
-            for (int n = 0; n < OSC_FRAMES; ++n) got[b][n] = want[b][n] = 7 * b + n;  // the render adds
+            for (int n = 0; n < SUB_BLOCK; ++n) got[b][n] = want[b][n] = 7 * b + n;  // the render adds
         osc_render(v.state, v.tables, in, v.slots, pitch, frames, c.stereo, got, with_memo ? &memo : nullptr);
         ref_render(ref, v.tables, in, v.slots, pitch, frames, c.stereo, want);
         for (int b = 0; b < 4; ++b)
-            for (int n = 0; n < OSC_FRAMES; ++n) {
+            for (int n = 0; n < SUB_BLOCK; ++n) {
                 ASSERT_EQ(got[b][n], want[b][n]) << c.name << " block " << k << " bus " << b << " frame " << n;
                 const int64_t s = got[b][n] - (7 * b + n);
                 energy += s < 0 ? -s : s;
@@ -405,11 +404,11 @@ TEST(OscRenderExact, VoicesAtDifferentPositionsTakingTurnsReadTheirOwnFrames) {
             Voice& v = voices[k];
             OscFrameInput in = v.input;
             in.pos[0] = k == 0 ? 0x2000 : 0xd000;
-            int32_t got[4][OSC_FRAMES] = {}, want[4][OSC_FRAMES] = {};
-            osc_render(v.state, v.tables, in, v.slots, pitch, OSC_FRAMES, true, got, &memos[k]);
-            ref_render(refs[k], v.tables, in, v.slots, pitch, OSC_FRAMES, true, want);
+            int32_t got[BUS_COUNT][SUB_BLOCK] = {}, want[BUS_COUNT][SUB_BLOCK] = {};
+            osc_render(v.state, v.tables, in, v.slots, pitch, SUB_BLOCK, true, got, &memos[k]);
+            ref_render(refs[k], v.tables, in, v.slots, pitch, SUB_BLOCK, true, want);
             for (int b = 0; b < 4; ++b)
-                for (int n = 0; n < OSC_FRAMES; ++n)
+                for (int n = 0; n < SUB_BLOCK; ++n)
                     ASSERT_EQ(got[b][n], want[b][n]) << "voice " << k << " block " << block << " bus " << b;
         }
 }

@@ -31,7 +31,7 @@ TEST(OscSub, OctaveTransposesTheNote) {
         Voice v = sub_voice(SUB_SINE, oct);
         v.start();
         const auto out = v.render(1 << 16, 69);
-        EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 440.0 * std::pow(2.0, oct), 0.05) << oct;
+        EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 440.0 * std::pow(2.0, oct), 0.05) << oct;
     }
 }
 
@@ -53,7 +53,7 @@ TEST(OscSub, ShapesHaveTheirHarmonics) {
         v.start();
         const auto out = v.render(1 << 15, 57);
         for (int k = 1; k <= 5; ++k)
-            EXPECT_NEAR(tone(out[OSC_FILTER_L], 220.0 * k), c.h[k - 1] * kSubGain, 0.004)
+            EXPECT_NEAR(tone(out[BUS_FILTER_L], 220.0 * k), c.h[k - 1] * kSubGain, 0.004)
                 << "shape " << c.shape << " harmonic " << k;
     }
 }
@@ -63,7 +63,7 @@ TEST(OscSub, SubIsInvertedAndStartsAtPhaseZero) {
     v.start();
     const auto out = v.render(32, 69);
     for (int n = 0; n < 32; ++n)
-        EXPECT_NEAR(out[OSC_FILTER_L][size_t(n)], -kSubGain * std::sin(2 * kPi * 440 * n / kRate), 0.002) << n;
+        EXPECT_NEAR(out[BUS_FILTER_L][size_t(n)], -kSubGain * std::sin(2 * kPi * 440 * n / kRate), 0.002) << n;
 }
 
 TEST(OscSub, LevelIsLinearAndOutOfRangeShapesAreSilent) {
@@ -72,12 +72,12 @@ TEST(OscSub, LevelIsLinearAndOutOfRangeShapesAreSilent) {
         v.patch.u16(SUB_LEVEL, level);
         v.start();
         const auto out = v.render(8192, 69);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), kSubGain * level / 65536.0, 0.003) << level;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kSubGain * level / 65536.0, 0.003) << level;
     }
     for (int shape : {6, 200, 255}) {
         Voice v = sub_voice(shape, 0);
         v.start();
-        EXPECT_EQ(peak_abs(v.render(256, 69)[OSC_FILTER_L]), 0.0) << shape;
+        EXPECT_EQ(peak_abs(v.render(256, 69)[BUS_FILTER_L]), 0.0) << shape;
     }
 }
 
@@ -86,14 +86,14 @@ TEST(OscSub, RoutingPitchModulationAndTheCapAtHalfTheRate) {
     v.patch.u8(FILTER_S, 0);
     v.start();
     auto out = v.render(1 << 16, 69, [](OscFrameInput& in) { in.sub_pitch_oct_q24 = 1 << 24; });
-    EXPECT_EQ(peak_abs(out[OSC_FILTER_L]), 0.0);
-    EXPECT_NEAR(peak_hz(out[OSC_DRY_L]), 880.0, 0.05);
-    EXPECT_NEAR(peak_hz(out[OSC_DRY_R]), 880.0, 0.05);
+    EXPECT_EQ(peak_abs(out[BUS_FILTER_L]), 0.0);
+    EXPECT_NEAR(peak_hz(out[BUS_DRY_L]), 880.0, 0.05);
+    EXPECT_NEAR(peak_hz(out[BUS_DRY_R]), 880.0, 0.05);
     // Four octaves above note 127: held at half the rate, where a sine from phase 0 reads 0.
     Voice high = sub_voice(SUB_SINE, 4);
     high.start();
     out = high.render(4096, 127);
-    EXPECT_LT(peak_abs(out[OSC_FILTER_L]), 0.01);
+    EXPECT_LT(peak_abs(out[BUS_FILTER_L]), 0.01);
 }
 
 TEST(OscSub, SilentSubStillRuns) {
@@ -102,10 +102,10 @@ TEST(OscSub, SilentSubStillRuns) {
     v.patch.u16(SUB_LEVEL, 0);
     v.start();
     auto silent = v.render(1000, 69);
-    EXPECT_EQ(peak_abs(silent[OSC_FILTER_L]), 0.0);
+    EXPECT_EQ(peak_abs(silent[BUS_FILTER_L]), 0.0);
     const auto out = v.render(8, 69, [](OscFrameInput& in) { in.sub_level_q15 = 32767; });
     for (int n = 0; n < 8; ++n)
-        EXPECT_NEAR(out[OSC_FILTER_L][size_t(n)], -kSubGain * std::sin(2 * kPi * 440 * (1000 + n) / kRate), 0.002);
+        EXPECT_NEAR(out[BUS_FILTER_L][size_t(n)], -kSubGain * std::sin(2 * kPi * 440 * (1000 + n) / kRate), 0.002);
 }
 
 Voice noise_voice(int color) {
@@ -131,7 +131,7 @@ TEST(OscNoise, FreshVoiceRestartsFromItsSeed) {
         v.render(100 * round, 69);  // play a while, then start fresh again
         v.start(true);
         const auto out = v.render(64, 69);
-        for (int n = 0; n < 64; ++n) EXPECT_NEAR(out[OSC_FILTER_L][size_t(n)], ref[size_t(n)], 1e-4) << n;
+        for (int n = 0; n < 64; ++n) EXPECT_NEAR(out[BUS_FILTER_L][size_t(n)], ref[size_t(n)], 1e-4) << n;
     }
 }
 
@@ -142,7 +142,7 @@ TEST(OscNoise, RestartedVoiceCarriesOn) {
     v.render(32, 69);
     v.start(false);
     const auto out = v.render(64, 69);
-    for (int n = 0; n < 64; ++n) EXPECT_NEAR(out[OSC_FILTER_L][size_t(n)], ref[size_t(32 + n)], 1e-4) << n;
+    for (int n = 0; n < 64; ++n) EXPECT_NEAR(out[BUS_FILTER_L][size_t(n)], ref[size_t(32 + n)], 1e-4) << n;
 }
 
 // Mean spectral power density in a frequency band.
@@ -168,7 +168,7 @@ TEST(OscNoise, ColoursTiltTheSpectrum) {
         Voice v = noise_voice(c.color);
         v.start();
         const auto out = v.render(1 << 18, 69);
-        const std::vector<double> p = power(out[OSC_FILTER_L]);
+        const std::vector<double> p = power(out[BUS_FILTER_L]);
         const double tilt = 10 * std::log10(band(p, 100, 300) / band(p, 12000, 16000));
         EXPECT_GT(tilt, c.lo_db) << "colour " << c.color;
         EXPECT_LT(tilt, c.hi_db) << "colour " << c.color;
@@ -179,7 +179,7 @@ TEST(OscNoise, CrushHoldsSixSamplesCountedFromEachSubBlock) {
     Voice v = noise_voice(NOISE_CRUSH);
     v.start();
     const auto out = v.render(64, 69);
-    const auto& x = out[OSC_FILTER_L];
+    const auto& x = out[BUS_FILTER_L];
     for (int block = 0; block < 4; ++block) {
         const size_t at = size_t(block * 16);
         for (size_t run : {size_t(0), size_t(6), size_t(12)}) {
@@ -208,7 +208,7 @@ TEST(OscNoise, LowerPitchDarkensTheNoise) {
     v.patch.u16(NOISE_PITCH, 16384);
     v.start();
     const auto out = v.render(1 << 17, 69);
-    const std::vector<double> p = power(out[OSC_FILTER_L]);
+    const std::vector<double> p = power(out[BUS_FILTER_L]);
     EXPECT_GT(10 * std::log10(band(p, 10, 60) / band(p, 2000, 4000)), 40.0);
 }
 
@@ -219,10 +219,10 @@ TEST(OscNoise, LevelIsSquaredAndRoutable) {
     v.start();
     const auto out = v.render(64, 69);
     const std::vector<double> ref = reference_white(64);
-    EXPECT_EQ(peak_abs(out[OSC_FILTER_L]), 0.0);
+    EXPECT_EQ(peak_abs(out[BUS_FILTER_L]), 0.0);
     for (int n = 0; n < 64; ++n) {
-        EXPECT_NEAR(out[OSC_DRY_L][size_t(n)], ref[size_t(n)] / 4, 1e-4) << n;
-        EXPECT_EQ(out[OSC_DRY_L][size_t(n)], out[OSC_DRY_R][size_t(n)]) << n;
+        EXPECT_NEAR(out[BUS_DRY_L][size_t(n)], ref[size_t(n)] / 4, 1e-4) << n;
+        EXPECT_EQ(out[BUS_DRY_L][size_t(n)], out[BUS_DRY_R][size_t(n)]) << n;
     }
 }
 
@@ -234,7 +234,7 @@ TEST(OscNoise, SilentNoiseKeepsItsState) {
     v.render(500, 69);
     const auto out = v.render(16, 69, [](OscFrameInput& in) { in.noise_level_q15 = 32767; });
     const std::vector<double> ref = reference_white(16);
-    for (int n = 0; n < 16; ++n) EXPECT_NEAR(out[OSC_FILTER_L][size_t(n)], ref[size_t(n)], 1e-4) << n;
+    for (int n = 0; n < 16; ++n) EXPECT_NEAR(out[BUS_FILTER_L][size_t(n)], ref[size_t(n)], 1e-4) << n;
 }
 
 }  // namespace

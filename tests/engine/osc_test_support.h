@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "WarpOscillator.h"
+#include "osc/WarpOscillator.h"
 
 namespace osc_test {
 

@@ -43,8 +43,8 @@ TEST(OscUnison, OneVoiceWithAnyDetuneIsASingleVoiceAtTheOscillatorPitch) {
         v.patch.s8(A_RANGE, 48);
         v.start();
         const auto out = v.render(1 << 15, 69);
-        EXPECT_GT(energy_near(out[OSC_FILTER_L], 440.0), 0.999) << detune;
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440.0), 0.9, 0.01) << detune;
+        EXPECT_GT(energy_near(out[BUS_FILTER_L], 440.0), 0.999) << detune;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440.0), 0.9, 0.01) << detune;
     }
 }
 
@@ -56,7 +56,7 @@ TEST(OscUnison, RangeZeroMakesDetuneDoNothing) {
         v.patch.s8(A_RANGE, 0);
         v.start();
         const auto out = v.render(1 << 15, 69);
-        EXPECT_GT(energy_near(out[OSC_FILTER_L], 440.0), 0.999) << n;
+        EXPECT_GT(energy_near(out[BUS_FILTER_L], 440.0), 0.999) << n;
     }
 }
 
@@ -76,7 +76,7 @@ TEST(OscUnison, DetuneSpreadsTheVoicesOverTheRange) {
         double total = 0;
         for (int i = 0; i < c.n; ++i) {
             const double s = 2.0 * i / (c.n - 1) - 1;
-            total += energy_near(out[OSC_FILTER_L], freq_of_note(69 + s * spread));
+            total += energy_near(out[BUS_FILTER_L], freq_of_note(69 + s * spread));
         }
         EXPECT_GT(total, 0.999) << c.n << " " << c.detune << " " << c.range;
     }
@@ -95,8 +95,8 @@ TEST(OscUnison, TwoVoicesFollowTheWidth) {
         v.patch.u16(A_WIDTH, c.width);
         v.start();
         const auto out = v.render(1 << 15, 69);
-        const auto& l = out[OSC_FILTER_L];
-        const auto& r = out[OSC_FILTER_R];
+        const auto& l = out[BUS_FILTER_L];
+        const auto& r = out[BUS_FILTER_R];
         EXPECT_NEAR(tone(l, 220), g * pan_curve(1 - c.w), 0.01) << c.width;
         EXPECT_NEAR(tone(r, 220), g * pan_curve(c.w), 0.01) << c.width;
         EXPECT_NEAR(tone(l, 880), g * pan_curve(c.w), 0.01) << c.width;
@@ -112,7 +112,7 @@ TEST(OscUnison, WidthCentreIsMonoAndTheTableSaysSo) {
     v.start();
     EXPECT_FALSE(v.tables[0].stereo);
     const auto out = v.render(4096, 69);
-    for (size_t i = 0; i < out[0].size(); ++i) ASSERT_EQ(out[OSC_FILTER_L][i], out[OSC_FILTER_R][i]);
+    for (size_t i = 0; i < out[0].size(); ++i) ASSERT_EQ(out[BUS_FILTER_L][i], out[BUS_FILTER_R][i]);
     v.patch.u16(A_WIDTH, 0x9000);
     v.start();
     EXPECT_TRUE(v.tables[0].stereo);
@@ -132,9 +132,9 @@ TEST(OscUnison, BlendMovesLevelBetweenCentreAndSides) {
         const double b = std::pow(blend / 65535.0, 2);
         const double c = 0.99785 - 0.55366 * b, s = 0.04437 + (1.28410 - 0.73764 * b) * b;
         const double g = unison_loudness(3) * 0.9 * 0.95795;
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), g * c, 0.01) << blend;
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 220), g * s, 0.01) << blend;
-        EXPECT_NEAR(tone(out[OSC_FILTER_R], 880), g * s, 0.01) << blend;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), g * c, 0.01) << blend;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 220), g * s, 0.01) << blend;
+        EXPECT_NEAR(tone(out[BUS_FILTER_R], 880), g * s, 0.01) << blend;
     }
 }
 
@@ -159,7 +159,7 @@ TEST(OscUnison, SideVoicesAlternateAndMiddlePairSwapsWithBitOneOfTheCount) {
         const auto out = v.render(1 << 16, 69);
         for (int i = 0; i < c.n; ++i) {
             const double f = freq_of_note(69 + 24 * (2.0 * i / (c.n - 1) - 1));
-            const double l = tone(out[OSC_FILTER_L], f), r = tone(out[OSC_FILTER_R], f);
+            const double l = tone(out[BUS_FILTER_L], f), r = tone(out[BUS_FILTER_R], f);
             const int side = c.side[size_t(i)];
             if (side > 0) {
                 EXPECT_LT(l, 0.02 * r) << c.n << " voice " << i;
@@ -178,7 +178,7 @@ TEST(OscUnison, LevelIsSquared) {
         v.patch.u16(A_LEVEL, level);
         v.start();
         const auto out = v.render(8192, 69);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), 0.9 * std::pow(level / 65536.0, 2), 0.005) << level;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), 0.9 * std::pow(level / 65536.0, 2), 0.005) << level;
     }
 }
 
@@ -190,8 +190,8 @@ TEST(OscUnison, StaticPanUsesTheVoicePanLaw) {
         v.start();
         const auto out = v.render(8192, 69);
         const double x = pan / 65536.0, k = 0.41589 * x * (1 - x);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), 0.9 * (1 - x + k) * 1.6557, 0.01) << pan;
-        EXPECT_NEAR(tone(out[OSC_FILTER_R], 440), 0.9 * (x + k) * 1.6557, 0.01) << pan;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), 0.9 * (1 - x + k) * 1.6557, 0.01) << pan;
+        EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), 0.9 * (x + k) * 1.6557, 0.01) << pan;
     }
 }
 
@@ -210,9 +210,9 @@ TEST(OscUnison, ModulatedLevelPanDetuneAndBlendComeFromTheSubBlock) {
         in.blend_q16[0] = 65536;   // all to the sides
     });
     const double g = unison_loudness(3) * 0.9 * 0.95795 * 0.5 * 1.6557;
-    EXPECT_LT(tone(out[OSC_FILTER_L], 440), 0.002);
-    EXPECT_NEAR(tone(out[OSC_FILTER_R], 440), g * (0.99785 - 0.55366), 0.01);
-    EXPECT_NEAR(tone(out[OSC_FILTER_R], 220), g * (0.04437 + 1.28410 - 0.73764), 0.01);
+    EXPECT_LT(tone(out[BUS_FILTER_L], 440), 0.002);
+    EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), g * (0.99785 - 0.55366), 0.01);
+    EXPECT_NEAR(tone(out[BUS_FILTER_R], 220), g * (0.04437 + 1.28410 - 0.73764), 0.01);
 }
 
 TEST(OscUnison, FadeGainScalesTheOscillator) {
@@ -220,7 +220,7 @@ TEST(OscUnison, FadeGainScalesTheOscillator) {
         Voice v = sine_voice();
         v.start();
         const auto out = v.render(8192, 69, [fade](OscFrameInput& in) { in.fade_q15[0] = fade; });
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), 0.9 * fade / 32768.0, 0.005) << fade;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), 0.9 * fade / 32768.0, 0.005) << fade;
     }
 }
 
@@ -229,13 +229,13 @@ TEST(OscUnison, RoutingAndMonoBuffers) {
     v.patch.u8(FILTER_A, 0);
     v.start();
     auto out = v.render(4096, 69);
-    EXPECT_EQ(peak_abs(out[OSC_FILTER_L]), 0.0);
-    EXPECT_NEAR(tone(out[OSC_DRY_L], 440), 0.9, 0.01);
-    EXPECT_NEAR(tone(out[OSC_DRY_R], 440), 0.9, 0.01);
+    EXPECT_EQ(peak_abs(out[BUS_FILTER_L]), 0.0);
+    EXPECT_NEAR(tone(out[BUS_DRY_L], 440), 0.9, 0.01);
+    EXPECT_NEAR(tone(out[BUS_DRY_R], 440), 0.9, 0.01);
     v.stereo = false;
     out = v.render(4096, 69);
-    EXPECT_NEAR(tone(out[OSC_DRY_L], 440), 0.9, 0.01);
-    EXPECT_EQ(peak_abs(out[OSC_DRY_R]), 0.0);
+    EXPECT_NEAR(tone(out[BUS_DRY_L], 440), 0.9, 0.01);
+    EXPECT_EQ(peak_abs(out[BUS_DRY_R]), 0.0);
 }
 
 TEST(OscUnison, OscillatorBAndBadIndexes) {
@@ -246,7 +246,7 @@ TEST(OscUnison, OscillatorBAndBadIndexes) {
     v.patch.s8(B + A_OCT, 1);
     v.start();
     const auto out = v.render(1 << 15, 69);
-    EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 880.0, 0.05);
+    EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 880.0, 0.05);
     UnisonTable t;
     for (int osc : {-1, 2, 1000}) {
         unison_setup(t, v.patch.b, osc, false, false);

@@ -51,7 +51,7 @@ TEST(OscVoiceSteps, StepsCycleThroughTheirTunes) {
         v.start();
         EXPECT_EQ(v.state.step, i % 3);
         const auto out = v.render(1 << 16, 69);
-        EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 440 * std::pow(2.0, semis[i] / 12), 0.05) << i;
+        EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 440 * std::pow(2.0, semis[i] / 12), 0.05) << i;
     }
 }
 
@@ -60,7 +60,7 @@ TEST(OscVoiceSteps, NoStepsWithoutVoicesAndARestartBeyondTheCount) {
     v.patch.s8(V1_TUNE, 100);
     v.start();
     EXPECT_EQ(v.state.step, 0xff);
-    EXPECT_NEAR(peak_hz(v.render(1 << 16, 69)[OSC_FILTER_L]), 440.0, 0.05);
+    EXPECT_NEAR(peak_hz(v.render(1 << 16, 69)[BUS_FILTER_L]), 440.0, 0.05);
     v.patch.u8(VOICES, 4);
     for (int i = 0; i < 3; ++i) v.start();
     EXPECT_EQ(v.state.step, 2);
@@ -80,8 +80,8 @@ TEST(OscVoiceSteps, StepPanMovesTheVoice) {
         v.start();
         const auto out = v.render(8192, 69);
         const double x = 0.5 + p * std::abs(p) / 20000.0, k = 0.41589 * x * (1 - x);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), kStored * (1 - x + k) * 1.6557, 0.01) << p;
-        EXPECT_NEAR(tone(out[OSC_FILTER_R], 440), kStored * (x + k) * 1.6557, 0.01) << p;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kStored * (1 - x + k) * 1.6557, 0.01) << p;
+        EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), kStored * (x + k) * 1.6557, 0.01) << p;
     }
 }
 
@@ -93,7 +93,7 @@ TEST(OscVoiceRandoms, RandomTuneFollowsTheVoiceRandomStream) {
         v.start();
         EXPECT_EQ(v.state.rand_tune, ref[size_t(i)].tune);
         const auto out = v.render(1 << 16, 69);
-        EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 440 * std::pow(2.0, ref[size_t(i)].tune / 32768.0 / 12), 0.05) << i;
+        EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 440 * std::pow(2.0, ref[size_t(i)].tune / 32768.0 / 12), 0.05) << i;
     }
 }
 
@@ -106,7 +106,7 @@ TEST(OscVoiceRandoms, RandomTuneIsCubedAndReachesTheSub) {
     v.patch.u16(RAND_TUNE, 32768);  // (1/2)^3 of a semitone at most
     v.start();
     const auto out = v.render(1 << 16, 69);
-    EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 440 * std::pow(2.0, ref[0].tune / 32768.0 / 8 / 12), 0.05);
+    EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 440 * std::pow(2.0, ref[0].tune / 32768.0 / 8 / 12), 0.05);
 }
 
 TEST(OscVoiceRandoms, RandomPanAndVolume) {
@@ -119,8 +119,8 @@ TEST(OscVoiceRandoms, RandomPanAndVolume) {
         const auto out = v.render(8192, 69);
         const double x = 0.5 + 0.5 * ref[size_t(i)].pan / 32768.0, k = 0.41589 * x * (1 - x);
         const double g = std::pow(2.0, -3.98631 * ref[size_t(i)].vol / 65536.0);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), kStored * g * (1 - x + k) * 1.6557, 0.01) << i;
-        EXPECT_NEAR(tone(out[OSC_FILTER_R], 440), kStored * g * (x + k) * 1.6557, 0.01) << i;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kStored * g * (1 - x + k) * 1.6557, 0.01) << i;
+        EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), kStored * g * (x + k) * 1.6557, 0.01) << i;
     }
 }
 
@@ -134,7 +134,7 @@ TEST(OscVoiceRandoms, RandomVolumeAlsoScalesSubAndNoise) {
     v.start();
     const auto out = v.render(8192, 69);
     const double g = std::pow(2.0, -3.98631 * ref[0].vol / 65536.0);
-    EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), 0x5429 / 32768.0 * g, 0.005);
+    EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), 0x5429 / 32768.0 * g, 0.005);
 }
 
 TEST(OscVoiceRandoms, CutoffRandomIsTheFourthDraw) {
@@ -159,7 +159,7 @@ TEST(OscVoicePhases, PhaseKnobSetsTheStartAndRandSpreadsIt) {
     v.start();
     for (int i = 0; i < 16; ++i) EXPECT_EQ(v.state.phase[0][i], 0x40000000u) << i;
     const auto out = v.render(4, 69);
-    EXPECT_NEAR(out[OSC_FILTER_L][0], kStored, 0.01);  // a sine from a quarter cycle: its peak
+    EXPECT_NEAR(out[BUS_FILTER_L][0], kStored, 0.01);  // a sine from a quarter cycle: its peak
 
     Voice r = sine_voice();
     r.patch.u16(A_PHASE, 0x1000);

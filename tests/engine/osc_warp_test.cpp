@@ -214,8 +214,8 @@ TEST(OscWarp, SyncInTheVoiceKeepsThePeriodAndRaisesThePartials) {
     v.patch.u16(A_AMT, uint32_t(std::lround(std::cbrt(2 / 15.0) * 65536)));  // ratio 3
     v.start();
     const auto out = v.render(1 << 15, 57);
-    EXPECT_NEAR(tone(out[OSC_FILTER_L], 660), 0.9, 0.03);
-    EXPECT_LT(tone(out[OSC_FILTER_L], 220), 0.02);
+    EXPECT_NEAR(tone(out[BUS_FILTER_L], 660), 0.9, 0.03);
+    EXPECT_LT(tone(out[BUS_FILTER_L], 220), 0.02);
 }
 
 TEST(OscWarp, PhaseDistortionWithoutPartnerShiftsThePhase) {
