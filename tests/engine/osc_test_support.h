@@ -180,6 +180,31 @@ struct Voice {
     }
 };
 
+// One frame holding a sine of 0.9 (stored as 115 of 128), and a voice playing it on oscillator A.
+inline const Table& sine_frame() {
+    static const Table t = Table::of(1, [](int) { return sine(0.9); });
+    return t;
+}
+constexpr double kStoredSine = 115 / 128.0;
+inline Voice sine_voice() {
+    Voice v;
+    v.slots[0] = sine_frame().view();
+    return v;
+}
+// A voice with both oscillators silent (B is by default), and one whose sub alone sounds.
+inline Voice bare_voice() {
+    Voice v;
+    v.patch.u16(A_LEVEL, 0);
+    return v;
+}
+inline Voice sub_voice(int shape, int oct) {
+    Voice v = bare_voice();
+    v.patch.u8(SUB_SHAPE, shape);
+    v.patch.s8(SUB_OCT, oct);
+    v.patch.u16(SUB_LEVEL, 65535);
+    return v;
+}
+
 // The shared spectral measures at the engine rate; `harmonic` reads one 256-sample cycle of Q15
 // samples as a fraction of full scale.
 inline double tone(const std::vector<double>& x, double f) { return spectrum::tone(x, f, kRate); }
