@@ -1,6 +1,6 @@
 // Call sequences over the whole C interface: each step of the input picks an entry point (or a write
-// into the exchange buffer) and its arguments, edge values included; a block is rendered after every
-// call, and a sample that is not finite or lies beyond full scale traps. Strings handed out must end
+// into the exchange buffer), its arguments, edge values included, and the length of the block then
+// rendered; a sample that is not finite or lies beyond full scale traps. Strings handed out must end
 // within their bound; other results are read where they point, so the sanitizers see bad pointers.
 #include <math.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kCheckFrames = 32;     // frames rendered and checked after every call
+constexpr int32_t kParamsPastEnd = 425;  // the first parameter number that does not exist
 constexpr int32_t kStringBound = 4096;   // no string the engine hands out is this long
 constexpr int32_t kScratchWords = 1 << 14;
 // Sizes of the blocks results point at.
@@ -37,11 +37,13 @@ public:
         for (int i = 0; i < 4; ++i) w |= uint32_t(byte()) << (8 * i);
         return int32_t(w);
     }
-    // An argument: an edge value, a small number or any 32-bit value.
+    // An argument: an edge value, a number from -1 to 425 (parameters, notes, choices, counts),
+    // a small signed number or any 32-bit value.
     int32_t arg() {
         uint8_t c = byte();
         if (c < 2 * kEdgeCount) return kEdges[c % kEdgeCount];
-        if (c < 250) return int32_t(c) - 2 * kEdgeCount - 32;
+        if (c < 160) return (byte() | byte() << 8) % (kParamsPastEnd + 2) - 1;
+        if (c < 250) return int32_t(c) - 160 - 32;
         return word();
     }
     const uint8_t* take(int32_t* n) {
@@ -176,9 +178,11 @@ constexpr int32_t kStepCount = int32_t(sizeof kSteps / sizeof kSteps[0]);
 // Every entry point once, and the exchange-buffer write.
 static_assert(kStepCount == 112 + 1, "one step per entry point of vorna_engine.h");
 
-void render_and_check(int32_t step) {
-    const float* out = sw_render(kCheckFrames);
-    for (int32_t i = 0; i < 2 * kCheckFrames; ++i) {
+// Renders the block that follows every call, of 0 to 128 frames (0 lets notes pile up in the queue).
+void render_and_check(Input& in, int32_t step) {
+    const int32_t frames = in.byte() % (kMaxFrames + 1);
+    const float* out = sw_render(frames);
+    for (int32_t i = 0; i < 2 * frames; ++i) {
         if (!isfinite(out[i])) fuzz::fail("a sample is not finite", step, i);
         if (out[i] > 1.0f || out[i] < -1.0f) fuzz::fail("a sample lies beyond full scale", step, i);
     }
@@ -191,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     for (int32_t step = 0; !in.empty(); ++step) {
         kSteps[in.byte() % kStepCount](in);
-        render_and_check(step);
+        render_and_check(in, step);
     }
     return 0;
 }
