@@ -12,17 +12,12 @@ namespace {
 
 enum Mode { PD = 17, FM_NOISE = 18, FM_SUB = 19, AM_B = 20, AM_NOISE = 21, AM_SUB = 22, RM_B = 23, RM_NOISE = 24, RM_SUB = 25, FM_B = 27 };
 
-const Table& sine_table() {
-    static const Table t = Table::of(1, [](int) { return sine(0.9); });
-    return t;
-}
-constexpr double kStored = 115 / 128.0;  // the stored sine's amplitude (0.9 in 8 bits)
 
 // Oscillator A (note 69, 440 Hz) warped by mode at amount; B playing a sine b_oct octaves off,
 // heard at b_level.
 Voice pair(int mode, uint32_t amount, int b_oct, uint32_t b_level) {
     Voice v;
-    v.slots[0] = v.slots[1] = sine_table().view();
+    v.slots[0] = v.slots[1] = sine_frame().view();
     v.patch.u8(A_WARP, mode);
     v.patch.u16(A_AMT, amount);
     v.patch.s8(B + A_OCT, b_oct);
@@ -35,10 +30,10 @@ TEST(OscCrossMod, AmplitudeModulationByTheSilentPartnerAddsSidebands) {
     v.start();
     const auto out = v.render(1 << 15, 69);
     const auto& x = out[BUS_FILTER_L];
-    const double m = 2 * 32767 / 32768.0 * kStored;  // depth 2a times the partner's amplitude
-    EXPECT_NEAR(tone(x, 440), kStored, 0.01);
-    EXPECT_NEAR(tone(x, 330), kStored * m / 2, 0.01);
-    EXPECT_NEAR(tone(x, 550), kStored * m / 2, 0.01);
+    const double m = 2 * 32767 / 32768.0 * kStoredSine;  // depth 2a times the partner's amplitude
+    EXPECT_NEAR(tone(x, 440), kStoredSine, 0.01);
+    EXPECT_NEAR(tone(x, 330), kStoredSine * m / 2, 0.01);
+    EXPECT_NEAR(tone(x, 550), kStoredSine * m / 2, 0.01);
     EXPECT_LT(tone(x, 110), 0.002);
 }
 
@@ -48,13 +43,13 @@ TEST(OscCrossMod, RingModulationTakesOutTheCarrier) {
     const auto out = v.render(1 << 15, 69);
     const auto& x = out[BUS_FILTER_L];
     EXPECT_LT(tone(x, 440), 0.002);
-    EXPECT_NEAR(tone(x, 330), kStored * kStored * 32767 / 32768.0, 0.01);
+    EXPECT_NEAR(tone(x, 330), kStoredSine * kStoredSine * 32767 / 32768.0, 0.01);
     // Half amount: carrier at 1 - a, sidebands at a.
     Voice h = pair(RM_B, 32768, -2, 0);
     h.start();
     const auto y = h.render(1 << 15, 69)[BUS_FILTER_L];
-    EXPECT_NEAR(tone(y, 440), kStored * 0.5, 0.01);
-    EXPECT_NEAR(tone(y, 330), kStored * kStored * 0.5, 0.01);
+    EXPECT_NEAR(tone(y, 440), kStoredSine * 0.5, 0.01);
+    EXPECT_NEAR(tone(y, 330), kStoredSine * kStoredSine * 0.5, 0.01);
 }
 
 TEST(OscCrossMod, FrequencyModulationByThePartnerFollowsBessel) {
@@ -62,10 +57,10 @@ TEST(OscCrossMod, FrequencyModulationByThePartnerFollowsBessel) {
     Voice v = pair(FM_B, 16384, -2, 0);
     v.start();
     const auto x = v.render(1 << 15, 69)[BUS_FILTER_L];
-    const double deviation = 1023.0 * kStored * 32768 / 4294967296.0 * kRate;  // Hz
+    const double deviation = 1023.0 * kStoredSine * 32768 / 4294967296.0 * kRate;  // Hz
     const double beta = deviation / 110;
     for (int k = 0; k <= 3; ++k) {
-        const double expect = kStored * std::fabs(std::cyl_bessel_j(double(k), beta));
+        const double expect = kStoredSine * std::fabs(std::cyl_bessel_j(double(k), beta));
         EXPECT_NEAR(tone(x, 440 + 110 * k), expect, 0.02) << k;
         // (440 - 330 Hz also receives the sideband at -110 Hz, so the lower ones stop at 2.)
         if (k <= 2) {
@@ -75,7 +70,7 @@ TEST(OscCrossMod, FrequencyModulationByThePartnerFollowsBessel) {
 }
 
 // Clean sines of the two oscillators at sample n (their phases start at 0).
-double sine_n(double hz, int n) { return n < 0 ? 0 : kStored * std::sin(2 * kPi * hz * n / kRate); }
+double sine_n(double hz, int n) { return n < 0 ? 0 : kStoredSine * std::sin(2 * kPi * hz * n / kRate); }
 
 double rms_error(const std::vector<double>& x, const std::function<double(int)>& ref) {
     double s = 0;
@@ -136,9 +131,9 @@ TEST(OscCrossMod, SubFeedsItsWarpsEvenWhenSilent) {
         v.start();
         const auto x = v.render(1 << 15, 69)[BUS_FILTER_L];
         const double sub = 0x5429 / 32768.0;  // the sub's amplitude as its warps see it
-        EXPECT_NEAR(tone(x, 330), kStored * sub * 32767 / 32768.0, 0.01) << c.mode;
-        EXPECT_NEAR(tone(x, 550), kStored * sub * 32767 / 32768.0, 0.01) << c.mode;
-        EXPECT_NEAR(tone(x, 440), c.carrier ? kStored : 0.0, 0.01) << c.mode;
+        EXPECT_NEAR(tone(x, 330), kStoredSine * sub * 32767 / 32768.0, 0.01) << c.mode;
+        EXPECT_NEAR(tone(x, 550), kStoredSine * sub * 32767 / 32768.0, 0.01) << c.mode;
+        EXPECT_NEAR(tone(x, 440), c.carrier ? kStoredSine : 0.0, 0.01) << c.mode;
         EXPECT_LT(tone(x, 110), 0.002) << c.mode;  // the sub itself is not heard
     }
     Voice fm = pair(FM_SUB, 16384, 0, 0);
@@ -160,7 +155,7 @@ TEST(OscCrossMod, SilentPartnerStillReadsItsOwnSource) {
     const auto x = v.render(1 << 15, 69)[BUS_FILTER_L];
     const double sub = 0x5429 / 32768.0;
     // B = b x 2 A with A = a x 2 s: at 880 + 440 + 110 Hz the product has amplitude b a s.
-    EXPECT_NEAR(tone(x, 1430), kStored * kStored * sub, 0.01);
+    EXPECT_NEAR(tone(x, 1430), kStoredSine * kStoredSine * sub, 0.01);
     EXPECT_LT(tone(x, 880), 0.002);
 }
 
@@ -176,7 +171,7 @@ TEST(OscCrossMod, NoiseFeedsItsWarps) {
         if (mode == RM_NOISE) {
             EXPECT_LT(carrier, 0.05);
         } else if (mode == AM_NOISE) {
-            EXPECT_NEAR(carrier, kStored, 0.02);
+            EXPECT_NEAR(carrier, kStoredSine, 0.02);
         }
     }
 }
@@ -192,7 +187,7 @@ TEST(OscCrossMod, PhaseDistortionByThePartner) {
     alone.slots[1] = empty_slot();
     alone.start();
     const auto y = alone.render(1 << 15, 69)[BUS_FILTER_L];
-    EXPECT_NEAR(tone(y, 440), kStored, 0.01);
+    EXPECT_NEAR(tone(y, 440), kStoredSine, 0.01);
     EXPECT_LT(tone(y, 880), 0.002);
 }
 

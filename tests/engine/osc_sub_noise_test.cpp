@@ -11,21 +11,6 @@ namespace {
 
 constexpr double kSubGain = 0x5429 / 32768.0;  // the sub's output factor (it is inverted)
 
-// A voice with both oscillators silent.
-Voice bare_voice() {
-    Voice v;
-    v.patch.u16(A_LEVEL, 0);
-    return v;
-}
-
-Voice sub_voice(int shape, int oct) {
-    Voice v = bare_voice();
-    v.patch.u8(SUB_SHAPE, shape);
-    v.patch.s8(SUB_OCT, oct);
-    v.patch.u16(SUB_LEVEL, 65535);
-    return v;
-}
-
 TEST(OscSub, OctaveTransposesTheNote) {
     for (int oct : {-4, -1, 0, 1, 2}) {
         Voice v = sub_voice(SUB_SINE, oct);

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "osc/WarpOscillator.h"
+#include "spectrum.h"
 
 namespace osc_test {
 
@@ -180,66 +180,37 @@ struct Voice {
     }
 };
 
-// Magnitude of the DFT of x at frequency f (Hz) with a Hann window, scaled so that a sine of
-// amplitude A reads A.
-inline double tone(const std::vector<double>& x, double f) {
-    std::complex<double> s = 0;
-    double w = 0;
-    const size_t n = x.size();
-    for (size_t i = 0; i < n; ++i) {
-        const double win = 0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n));
-        s += x[i] * win * std::polar(1.0, -2 * kPi * f * double(i) / kRate);
-        w += win;
-    }
-    return 2 * std::abs(s) / w;
+// One frame holding a sine of 0.9 (stored as 115 of 128), and a voice playing it on oscillator A.
+inline const Table& sine_frame() {
+    static const Table t = Table::of(1, [](int) { return sine(0.9); });
+    return t;
+}
+constexpr double kStoredSine = 115 / 128.0;
+inline Voice sine_voice() {
+    Voice v;
+    v.slots[0] = sine_frame().view();
+    return v;
+}
+// A voice with both oscillators silent (B is by default), and one whose sub alone sounds.
+inline Voice bare_voice() {
+    Voice v;
+    v.patch.u16(A_LEVEL, 0);
+    return v;
+}
+inline Voice sub_voice(int shape, int oct) {
+    Voice v = bare_voice();
+    v.patch.u8(SUB_SHAPE, shape);
+    v.patch.s8(SUB_OCT, oct);
+    v.patch.u16(SUB_LEVEL, 65535);
+    return v;
 }
 
-// Power spectrum by a plain radix-2 FFT (size a power of 2), Hann window; bin k is k x rate / n.
-inline std::vector<double> power(const std::vector<double>& x) {
-    size_t n = 1;
-    while (n * 2 <= x.size()) n *= 2;
-    std::vector<std::complex<double>> a(n);
-    for (size_t i = 0; i < n; ++i) a[i] = x[i] * (0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n)));
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2 * kPi / double(len));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> wn = 1;
-            for (size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wn;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                wn *= w;
-            }
-        }
-    }
-    std::vector<double> p(n / 2);
-    for (size_t k = 0; k < n / 2; ++k) p[k] = std::norm(a[k]);
-    return p;
-}
-
-// Frequency of the strongest spectral peak, refined by a parabola through the peak bin.
-inline double peak_hz(const std::vector<double>& x) {
-    const std::vector<double> p = power(x);
-    size_t best = 1;
-    for (size_t k = 1; k + 1 < p.size(); ++k)
-        if (p[k] > p[best]) best = k;
-    const double l = std::log(p[best - 1] + 1e-30), c = std::log(p[best]), r = std::log(p[best + 1] + 1e-30);
-    const double d = 0.5 * (l - r) / (l - 2 * c + r);
-    return (double(best) + d) * kRate / double(2 * p.size());
-}
-
-// Amplitude of harmonic h of one 256-sample cycle (Q15 samples), as a fraction of full scale.
-inline double harmonic(const int16_t* cycle, int h) {
-    std::complex<double> s = 0;
-    for (int i = 0; i < 256; ++i) s += double(cycle[i]) * std::polar(1.0, -2 * kPi * h * i / 256);
-    return 2 * std::abs(s) / 256 / 32768;
-}
+// The shared spectral measures at the engine rate; `harmonic` reads one 256-sample cycle of Q15
+// samples as a fraction of full scale.
+inline double tone(const std::vector<double>& x, double f) { return spectrum::tone(x, f, kRate); }
+using spectrum::power;
+inline double peak_hz(const std::vector<double>& x) { return spectrum::peak_hz(x, kRate); }
+inline double harmonic(const int16_t* cycle, int h) { return spectrum::dft(cycle, 256, h).amplitude / 32768; }
 
 inline double peak_abs(const std::vector<double>& x, size_t from = 0) {
     double m = 0;

@@ -9,16 +9,6 @@ using namespace osc_test;
 
 namespace {
 
-const Table& sine_table() {
-    static const Table t = Table::of(1, [](int) { return sine(0.9); });
-    return t;
-}
-
-Voice sine_voice() {
-    Voice v;
-    v.slots[0] = sine_table().view();
-    return v;
-}
 
 // Fraction of the signal's energy within 2 Hz of f.
 double energy_near(const std::vector<double>& x, double f) {
@@ -240,7 +230,7 @@ TEST(OscUnison, RoutingAndMonoBuffers) {
 
 TEST(OscUnison, OscillatorBAndBadIndexes) {
     Voice v;
-    v.slots[1] = sine_table().view();
+    v.slots[1] = sine_frame().view();
     v.patch.u16(A_LEVEL, 0);
     v.patch.u16(B + A_LEVEL, 65535);
     v.patch.s8(B + A_OCT, 1);

@@ -9,18 +9,6 @@ using namespace osc_test;
 
 namespace {
 
-const Table& sine_table() {
-    static const Table t = Table::of(1, [](int) { return sine(0.9); });
-    return t;
-}
-constexpr double kStored = 115 / 128.0;
-
-Voice sine_voice() {
-    Voice v;
-    v.slots[0] = sine_table().view();
-    return v;
-}
-
 // The per-note random stream: four draws per note (tune, pan, volume, cutoff).
 struct NoteRandoms {
     int16_t tune, pan;
@@ -80,8 +68,8 @@ TEST(OscVoiceSteps, StepPanMovesTheVoice) {
         v.start();
         const auto out = v.render(8192, 69);
         const double x = 0.5 + p * std::abs(p) / 20000.0, k = 0.41589 * x * (1 - x);
-        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kStored * (1 - x + k) * 1.6557, 0.01) << p;
-        EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), kStored * (x + k) * 1.6557, 0.01) << p;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kStoredSine * (1 - x + k) * 1.6557, 0.01) << p;
+        EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), kStoredSine * (x + k) * 1.6557, 0.01) << p;
     }
 }
 
@@ -99,10 +87,7 @@ TEST(OscVoiceRandoms, RandomTuneFollowsTheVoiceRandomStream) {
 
 TEST(OscVoiceRandoms, RandomTuneIsCubedAndReachesTheSub) {
     const auto ref = reference_randoms(1);
-    Voice v;
-    v.patch.u16(A_LEVEL, 0);
-    v.patch.u16(SUB_LEVEL, 65535);
-    v.patch.s8(SUB_OCT, 0);
+    Voice v = sub_voice(0, 0);  // a sine
     v.patch.u16(RAND_TUNE, 32768);  // (1/2)^3 of a semitone at most
     v.start();
     const auto out = v.render(1 << 16, 69);
@@ -119,17 +104,14 @@ TEST(OscVoiceRandoms, RandomPanAndVolume) {
         const auto out = v.render(8192, 69);
         const double x = 0.5 + 0.5 * ref[size_t(i)].pan / 32768.0, k = 0.41589 * x * (1 - x);
         const double g = std::pow(2.0, -3.98631 * ref[size_t(i)].vol / 65536.0);
-        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kStored * g * (1 - x + k) * 1.6557, 0.01) << i;
-        EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), kStored * g * (x + k) * 1.6557, 0.01) << i;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kStoredSine * g * (1 - x + k) * 1.6557, 0.01) << i;
+        EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), kStoredSine * g * (x + k) * 1.6557, 0.01) << i;
     }
 }
 
 TEST(OscVoiceRandoms, RandomVolumeAlsoScalesSubAndNoise) {
     const auto ref = reference_randoms(1);
-    Voice v;
-    v.patch.u16(A_LEVEL, 0);
-    v.patch.u16(SUB_LEVEL, 65535);
-    v.patch.s8(SUB_OCT, 0);
+    Voice v = sub_voice(0, 0);  // a sine
     v.patch.u16(RAND_VOL, 65535);
     v.start();
     const auto out = v.render(8192, 69);
@@ -159,7 +141,7 @@ TEST(OscVoicePhases, PhaseKnobSetsTheStartAndRandSpreadsIt) {
     v.start();
     for (int i = 0; i < 16; ++i) EXPECT_EQ(v.state.phase[0][i], 0x40000000u) << i;
     const auto out = v.render(4, 69);
-    EXPECT_NEAR(out[BUS_FILTER_L][0], kStored, 0.01);  // a sine from a quarter cycle: its peak
+    EXPECT_NEAR(out[BUS_FILTER_L][0], kStoredSine, 0.01);  // a sine from a quarter cycle: its peak
 
     Voice r = sine_voice();
     r.patch.u16(A_PHASE, 0x1000);

@@ -22,10 +22,6 @@ const Table& rich() {
     static const Table t = Table::of(1, [](int) { return Spectrum{{1, 0.5, 0.3}, {2, 0.25, 1.1}, {3, 0.15, 2.0}}; });
     return t;
 }
-const Table& sine_frame() {
-    static const Table t = Table::of(1, [](int) { return sine(0.9); });
-    return t;
-}
 const Table& cosine_frame() {
     static const Table t = Table::of(1, [](int) { return sine(0.9, kPi / 2); });
     return t;

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 // One level's constants: the level, its limit, and its odd part (the level without its trailing
 // zero bits).
 struct Level {
@@ -14,6 +13,11 @@ struct Level {
     explicit Level(int32_t level) : g(level), limit(level >> 3), odd(level >> __builtin_ctz(uint32_t(level))) {}
 };
 
+// The filter takes the voice sum divided by the loudest envelope's level, so that its drive and
+// resonance meet the same signal level over a whole note however far the envelope has fallen;
+// the multiply back puts the envelope in again. The two steps stay even while the filter passes
+// its input through, because their rounding is part of every output sample.
+//
 // x (limited already) divided by g (Q30, truncating) and multiplied back by g (Q30, flooring) as
 // one step, which is what the pass-through filter leaves. For x > 0, with q = floor(x 2^30 / g)
 // and the remainder r = x 2^30 - q g in 0 .. g - 1, the way back gives x - 1 when r > 0 (g <= 1.0

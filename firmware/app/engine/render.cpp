@@ -13,8 +13,12 @@ namespace {
 
 RenderState g_render;
 
+// The table fade: an oscillator whose slot does not hold the table its patch names (it is
+// still loading, or building) fades out, and fades in again once the table is there, so that a
+// table change never swaps samples in mid-cycle with a click nor plays a slot being written.
+// 2048 of ONE_Q15 per sub-block takes 16 sub-blocks, 256 frames (5.8 ms), from silence to full:
+// short enough to follow a change at once, long enough not to click.
 constexpr int32_t kFadeStep = 2048;
-
 
 bool compute_voices_stereo(const uint8_t* patch, const VoiceEngine& e) {
     if (patch_u16(patch, RAND_PAN) != 0) return true;

@@ -18,6 +18,11 @@ namespace {
 
 constexpr uint8_t kEscape = 255;
 constexpr int32_t kGlobalRecordBytes = 4;
+// Older patches wrote the effects filter's type (FXF_MODE) as one byte choosing among 11 types;
+// the field is now a u16 over the full list. A one-byte FXF_MODE record is such a patch: its
+// byte maps to the same type in today's numbering (OFF, LP 12, LP 24, HP 12, HP 24, BP 12, BP 24,
+// PEAK 12, PEAK 24, NOTCH 12, NOTCH 24), and a byte beyond the old list reads as OFF, so those
+// patches keep their sound.
 constexpr int32_t kLegacyFilterTypes = 11;
 const uint8_t kLegacyFilterType[kLegacyFilterTypes] = {0, 2, 3, 13, 14, 15, 16, 17, 18, 19, 20};
 
