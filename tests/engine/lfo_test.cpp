@@ -21,13 +21,6 @@ constexpr double kCycle = 4294967296.0;    // one phase cycle
 constexpr int32_t kHalf = 1 << 23;
 constexpr int32_t kTop = 1 << 24;
 
-// Field offsets straight from the parameter table.
-constexpr uint16_t kOffset[] = {
-#define P(id, ident, label, kind, offset, ...) offset,
-#include "synth/params.def"
-#undef P
-};
-
 // The plain triangle, depth full, no smoothing, free and stopped.
 LfoParams triangle() {
     LfoParams p{};
@@ -512,12 +505,12 @@ TEST(LfoPatch, ReadsEachLfosFields) {
         const Fields& f = lfos[k];
         std::vector<uint8_t> patch(PATCH_BYTES, 0);
         auto put16 = [&](int32_t id, int v) {
-            patch[kOffset[id]] = static_cast<uint8_t>(v);
-            patch[kOffset[id] + 1] = static_cast<uint8_t>(v >> 8);
+            patch[param_offset(id)] = static_cast<uint8_t>(v);
+            patch[param_offset(id) + 1] = static_cast<uint8_t>(v >> 8);
         };
         put16(f.rate, 0x1234 + k);
-        patch[kOffset[f.sync]] = 1;
-        patch[kOffset[f.mode]] = 2;
+        patch[param_offset(f.sync)] = 1;
+        patch[param_offset(f.mode)] = 2;
         put16(f.skew, 0x2345);
         put16(f.phase, 0x3456);
         put16(f.start, 0x4567);
@@ -525,7 +518,7 @@ TEST(LfoPatch, ReadsEachLfosFields) {
         put16(f.end, 0x6789);
         put16(f.ptx, 0x789a);
         put16(f.pty, 0x89ab);
-        patch[kOffset[f.rand]] = 1;
+        patch[param_offset(f.rand)] = 1;
         put16(f.smooth, 0x9abc);
         put16(f.depth, 0xabcd);
         const LfoParams p = lfo_params_from_patch(patch.data(), k);
@@ -542,7 +535,7 @@ TEST(LfoPatch, ReadsEachLfosFields) {
         EXPECT_EQ(p.rand, LFO_RAND_HOLD);
         EXPECT_EQ(p.smooth, 0x9abc);
         EXPECT_EQ(p.depth, 0xabcd);
-        EXPECT_EQ(p.drawn, patch.data() + kOffset[f.drawn]);
+        EXPECT_EQ(p.drawn, patch.data() + param_offset(f.drawn));
     }
 }
 

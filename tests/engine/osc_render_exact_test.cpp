@@ -263,17 +263,17 @@ std::vector<Case> cases() {
     std::vector<Case> cs;
     cs.push_back({"no warp, one frame", [](Voice&) {}, nullptr});
     cs.push_back({"no warp, one frame, mono", [](Voice&) {}, nullptr, false});
-    cs.push_back({"two-frame blend", [](Voice& v) { v.patch.u16(A_POS, 0x5123); }, nullptr});
+    cs.push_back({"two-frame blend", [](Voice& v) { v.patch.set(A_POS, 0x5123); }, nullptr});
     cs.push_back({"blend with edges on B", [](Voice& v) {
-                      v.patch.u16(A_LEVEL, 0);
-                      v.patch.u16(B + A_LEVEL, 50000);
-                      v.patch.u16(B + A_POS, 0x9876);
+                      v.patch.set(A_LEVEL, 0);
+                      v.patch.set(B_LEVEL, 50000);
+                      v.patch.set(B_POS, 0x9876);
                   }, nullptr});
     cs.push_back({"unison 8 with blend, modulated", [](Voice& v) {
-                      v.patch.s8(A_UNISON, 8);
-                      v.patch.u16(A_DETUNE, 30000);
-                      v.patch.u16(A_POS, 0x3000);
-                      v.patch.u16(A_WIDTH, 40000);
+                      v.patch.set(A_UNISON, 8);
+                      v.patch.set(A_DETUNE, 30000);
+                      v.patch.set(A_POS, 0x3000);
+                      v.patch.set(A_WIDTH, 40000);
                   }, [](OscFrameInput& in, int k) {
                       in.spread_q16[0] = 2000 + 700 * k;
                       in.blend_q16[0] = 60000 - 900 * k;
@@ -281,22 +281,22 @@ std::vector<Case> cases() {
                       in.pos[0] = 0x3000 + 0x400 * k;
                   }});
     cs.push_back({"SYNC on A, unison 3, amount moving", [](Voice& v) {
-                      v.patch.u8(A_WARP, WARP_SYNC);
-                      v.patch.s8(A_UNISON, 3);
-                      v.patch.u16(A_DETUNE, 20000);
+                      v.patch.set(A_WARP, WARP_SYNC);
+                      v.patch.set(A_UNISON, 3);
+                      v.patch.set(A_DETUNE, 20000);
                   }, [](OscFrameInput& in, int k) { in.amount[0] = (k * 5000) % 65536; }});
-    cs.push_back({"patch applied again mid-note", [](Voice& v) { v.patch.s8(A_UNISON, 4); }, nullptr, true,
+    cs.push_back({"patch applied again mid-note", [](Voice& v) { v.patch.set(A_UNISON, 4); }, nullptr, true,
                   [](Voice& v, int k) {
                       if (k != 7) return;
-                      v.patch.u16(A_DETUNE, 50000);
-                      v.patch.u16(A_WIDTH, 10000);
+                      v.patch.set(A_DETUNE, 50000);
+                      v.patch.set(A_WIDTH, 10000);
                       unison_setup(v.tables[0], v.patch.b, 0, false, false);
                   }});
     cs.push_back({"sub bent and moved an octave, noise pitch moving, FM (sub) on A", [](Voice& v) {
-                      v.patch.u16(SUB_LEVEL, 40000);
-                      v.patch.u16(NOISE_LEVEL, 30000);
-                      v.patch.u8(A_WARP, WARP_FM_SUB);
-                      v.patch.u16(A_AMT, 30000);
+                      v.patch.set(SUB_LEVEL, 40000);
+                      v.patch.set(NOISE_LEVEL, 30000);
+                      v.patch.set(A_WARP, WARP_FM_SUB);
+                      v.patch.set(A_AMT, 30000);
                   }, [](OscFrameInput& in, int k) {
                       in.sub_pitch_oct_q24 = (k / 3) * 700000;
                       in.sub_oct = (k / 7) % 3 - 1;
@@ -304,63 +304,63 @@ std::vector<Case> cases() {
                   }});
     // The amount steps on the short sub-blocks, so the ratio is still on its way at the next one.
     cs.push_back({"SYNC on A, amount stepping on short sub-blocks", [](Voice& v) {
-                      v.patch.u8(A_WARP, WARP_SYNC);
-                      v.patch.s8(A_UNISON, 2);
+                      v.patch.set(A_WARP, WARP_SYNC);
+                      v.patch.set(A_UNISON, 2);
                   }, [](OscFrameInput& in, int k) { in.amount[0] = ((k + 1) / 5) * 9000; }});
     cs.push_back({"SYNC on A and FM (A) on B, unison 8, sub and noise", [](Voice& v) {
-                      v.patch.s8(A_UNISON, 8);
-                      v.patch.s8(B + A_UNISON, 8);
-                      v.patch.u16(A_DETUNE, 25000);
-                      v.patch.u16(B + A_DETUNE, 25000);
-                      v.patch.u16(B + A_LEVEL, 50000);
-                      v.patch.u8(A_WARP, WARP_SYNC);
-                      v.patch.u16(A_AMT, 32768);
-                      v.patch.u8(B + A_WARP, WARP_FM_PARTNER);
-                      v.patch.u16(B + A_AMT, 32768);
-                      v.patch.u16(SUB_LEVEL, 40000);
-                      v.patch.u16(NOISE_LEVEL, 40000);
+                      v.patch.set(A_UNISON, 8);
+                      v.patch.set(B_UNISON, 8);
+                      v.patch.set(A_DETUNE, 25000);
+                      v.patch.set(B_DETUNE, 25000);
+                      v.patch.set(B_LEVEL, 50000);
+                      v.patch.set(A_WARP, WARP_SYNC);
+                      v.patch.set(A_AMT, 32768);
+                      v.patch.set(B_WARP, WARP_FM_PARTNER);
+                      v.patch.set(B_AMT, 32768);
+                      v.patch.set(SUB_LEVEL, 40000);
+                      v.patch.set(NOISE_LEVEL, 40000);
                   }, nullptr});
     cs.push_back({"FM (A) on B with A silent, unequal unison", [](Voice& v) {
-                      v.patch.u16(A_LEVEL, 0);
-                      v.patch.s8(A_UNISON, 3);
-                      v.patch.s8(B + A_UNISON, 5);
-                      v.patch.u16(B + A_LEVEL, 60000);
-                      v.patch.u8(B + A_WARP, WARP_FM_PARTNER);
-                      v.patch.u16(B + A_AMT, 45000);
+                      v.patch.set(A_LEVEL, 0);
+                      v.patch.set(A_UNISON, 3);
+                      v.patch.set(B_UNISON, 5);
+                      v.patch.set(B_LEVEL, 60000);
+                      v.patch.set(B_WARP, WARP_FM_PARTNER);
+                      v.patch.set(B_AMT, 45000);
                   }, nullptr});
     cs.push_back({"AM (B) on A, partner read by A", [](Voice& v) {
-                      v.patch.s8(A_UNISON, 4);
-                      v.patch.s8(B + A_UNISON, 2);
-                      v.patch.u16(B + A_LEVEL, 30000);
-                      v.patch.u8(A_WARP, WARP_AM_PARTNER);
-                      v.patch.u16(A_AMT, 40000);
+                      v.patch.set(A_UNISON, 4);
+                      v.patch.set(B_UNISON, 2);
+                      v.patch.set(B_LEVEL, 30000);
+                      v.patch.set(A_WARP, WARP_AM_PARTNER);
+                      v.patch.set(A_AMT, 40000);
                   }, nullptr});
     cs.push_back({"both read the partner", [](Voice& v) {
-                      v.patch.s8(A_UNISON, 2);
-                      v.patch.s8(B + A_UNISON, 3);
-                      v.patch.u16(B + A_LEVEL, 30000);
-                      v.patch.u8(A_WARP, WARP_PD);
-                      v.patch.u16(A_AMT, 50000);
-                      v.patch.u8(B + A_WARP, WARP_RM_PARTNER);
-                      v.patch.u16(B + A_AMT, 30000);
+                      v.patch.set(A_UNISON, 2);
+                      v.patch.set(B_UNISON, 3);
+                      v.patch.set(B_LEVEL, 30000);
+                      v.patch.set(A_WARP, WARP_PD);
+                      v.patch.set(A_AMT, 50000);
+                      v.patch.set(B_WARP, WARP_RM_PARTNER);
+                      v.patch.set(B_AMT, 30000);
                   }, nullptr});
     cs.push_back({"sub and noise on, dry, sub and noise warps", [](Voice& v) {
-                      v.patch.u16(SUB_LEVEL, 50000);
-                      v.patch.u8(SUB_SHAPE, 3);
-                      v.patch.u16(NOISE_LEVEL, 50000);
-                      v.patch.u8(NOISE_COLOR, 1);
-                      v.patch.u16(NOISE_PITCH, 20000);
-                      v.patch.u8(FILTER_S, 0);
-                      v.patch.u8(FILTER_A, 0);
-                      v.patch.u8(A_WARP, WARP_FM_SUB);
-                      v.patch.u16(A_AMT, 30000);
-                      v.patch.u16(B + A_LEVEL, 40000);
-                      v.patch.u8(B + A_WARP, WARP_AM_NOISE);
-                      v.patch.u16(B + A_AMT, 50000);
+                      v.patch.set(SUB_LEVEL, 50000);
+                      v.patch.set(SUB_SHAPE, SUB_SAW);
+                      v.patch.set(NOISE_LEVEL, 50000);
+                      v.patch.set(NOISE_COLOR, NOISE_PINK);
+                      v.patch.set(NOISE_PITCH, 20000);
+                      v.patch.set(FILTER_S, 0);
+                      v.patch.set(FILTER_A, 0);
+                      v.patch.set(A_WARP, WARP_FM_SUB);
+                      v.patch.set(A_AMT, 30000);
+                      v.patch.set(B_LEVEL, 40000);
+                      v.patch.set(B_WARP, WARP_AM_NOISE);
+                      v.patch.set(B_AMT, 50000);
                   }, nullptr});
     cs.push_back({"silent oscillators feeding nothing", [](Voice& v) {
-                      v.patch.u16(A_LEVEL, 0);
-                      v.patch.u16(SUB_LEVEL, 30000);
+                      v.patch.set(A_LEVEL, 0);
+                      v.patch.set(SUB_LEVEL, 30000);
                   }, nullptr});
     return cs;
 }
@@ -372,8 +372,8 @@ TEST(OscRenderExact, SamplesRewrittenUnderAHeldNoteAreHeardAtOnce) {
         for (int pos : {0, 0x5123}) {
             Table table = two_frames();
             Case c{"rewritten samples", [&](Voice& v) {
-                       v.patch.s8(A_UNISON, unison);
-                       v.patch.u16(A_POS, pos);
+                       v.patch.set(A_UNISON, unison);
+                       v.patch.set(A_POS, pos);
                    }, nullptr, true, [&](Voice& v, int k) {
                        if (k == 9)
                            for (int8_t& x : table.data) x = int8_t(-x / 2);
@@ -393,8 +393,8 @@ TEST(OscRenderExact, VoicesAtDifferentPositionsTakingTurnsReadTheirOwnFrames) {
     for (int k = 0; k < 2; ++k) {
         Voice& v = voices[k];
         v.slots[0] = two_frames().view();
-        v.patch.s8(A_UNISON, 8);
-        v.patch.u16(A_DETUNE, 20000);
+        v.patch.set(A_UNISON, 8);
+        v.patch.set(A_DETUNE, 20000);
         v.start();
         refs[k] = v.state;
     }
@@ -422,17 +422,17 @@ TEST(OscRenderExact, EveryWarpModeMatchesTheReference) {
     for (int mode = 0; mode < WARP_MODE_COUNT; ++mode)
         for (int unison : {1, 2, 8}) {
             Case c{"warp mode", [&](Voice& v) {
-                       v.patch.u8(A_WARP, mode);
-                       v.patch.u8(B + A_WARP, (mode * 7 + 3) % WARP_MODE_COUNT);
-                       v.patch.s8(A_UNISON, unison);
-                       v.patch.s8(B + A_UNISON, 9 - unison);
-                       v.patch.u16(A_DETUNE, 20000);
-                       v.patch.u16(B + A_DETUNE, 10000);
-                       v.patch.u16(B + A_LEVEL, 35000);
-                       v.patch.u16(A_POS, 0x4000);
-                       v.patch.u16(B + A_POS, 0xc000);
-                       v.patch.u16(SUB_LEVEL, 20000);
-                       v.patch.u16(NOISE_LEVEL, 20000);
+                       v.patch.set(A_WARP, mode);
+                       v.patch.set(B_WARP, (mode * 7 + 3) % WARP_MODE_COUNT);
+                       v.patch.set(A_UNISON, unison);
+                       v.patch.set(B_UNISON, 9 - unison);
+                       v.patch.set(A_DETUNE, 20000);
+                       v.patch.set(B_DETUNE, 10000);
+                       v.patch.set(B_LEVEL, 35000);
+                       v.patch.set(A_POS, 0x4000);
+                       v.patch.set(B_POS, 0xc000);
+                       v.patch.set(SUB_LEVEL, 20000);
+                       v.patch.set(NOISE_LEVEL, 20000);
                    }, [](OscFrameInput& in, int k) {
                        in.amount[0] = (9000 + 4111 * k) % 65536;
                        in.amount[1] = (30000 + 2999 * k) % 65536;

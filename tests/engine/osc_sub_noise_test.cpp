@@ -54,7 +54,7 @@ TEST(OscSub, SubIsInvertedAndStartsAtPhaseZero) {
 TEST(OscSub, LevelIsLinearAndOutOfRangeShapesAreSilent) {
     for (uint32_t level : {65535u, 32768u, 8192u}) {
         Voice v = sub_voice(SUB_SINE, 0);
-        v.patch.u16(SUB_LEVEL, level);
+        v.patch.set(SUB_LEVEL, level);
         v.start();
         const auto out = v.render(8192, 69);
         EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kSubGain * level / 65536.0, 0.003) << level;
@@ -68,7 +68,7 @@ TEST(OscSub, LevelIsLinearAndOutOfRangeShapesAreSilent) {
 
 TEST(OscSub, RoutingPitchModulationAndTheCapAtHalfTheRate) {
     Voice v = sub_voice(SUB_SINE, 0);
-    v.patch.u8(FILTER_S, 0);
+    v.patch.set(FILTER_S, 0);
     v.start();
     auto out = v.render(1 << 16, 69, [](OscFrameInput& in) { in.sub_pitch_oct_q24 = 1 << 24; });
     EXPECT_EQ(peak_abs(out[BUS_FILTER_L]), 0.0);
@@ -84,7 +84,7 @@ TEST(OscSub, RoutingPitchModulationAndTheCapAtHalfTheRate) {
 TEST(OscSub, SilentSubStillRuns) {
     // Rendered at level 0 for 1000 samples, then heard: it carries on from where it would be.
     Voice v = sub_voice(SUB_SINE, 0);
-    v.patch.u16(SUB_LEVEL, 0);
+    v.patch.set(SUB_LEVEL, 0);
     v.start();
     auto silent = v.render(1000, 69);
     EXPECT_EQ(peak_abs(silent[BUS_FILTER_L]), 0.0);
@@ -95,8 +95,8 @@ TEST(OscSub, SilentSubStillRuns) {
 
 Voice noise_voice(int color) {
     Voice v = bare_voice();
-    v.patch.u8(NOISE_COLOR, color);
-    v.patch.u16(NOISE_LEVEL, 65535);
+    v.patch.set(NOISE_COLOR, color);
+    v.patch.set(NOISE_LEVEL, 65535);
     return v;
 }
 
@@ -179,8 +179,8 @@ TEST(OscNoise, CrushHoldsSixSamplesCountedFromEachSubBlock) {
 
 TEST(OscNoise, PitchAboveOneOctaveUpStaysThere) {
     Voice a = noise_voice(NOISE_WHITE), b = noise_voice(NOISE_WHITE);
-    a.patch.u16(NOISE_PITCH, 40960);
-    b.patch.u16(NOISE_PITCH, 60000);
+    a.patch.set(NOISE_PITCH, 40960);
+    b.patch.set(NOISE_PITCH, 60000);
     a.start();
     b.start();
     const auto x = a.render(512, 69), y = b.render(512, 69);
@@ -190,7 +190,7 @@ TEST(OscNoise, PitchAboveOneOctaveUpStaysThere) {
 TEST(OscNoise, LowerPitchDarkensTheNoise) {
     // Eight octaves down: new values every 256 samples, interpolated: almost nothing up high.
     Voice v = noise_voice(NOISE_WHITE);
-    v.patch.u16(NOISE_PITCH, 16384);
+    v.patch.set(NOISE_PITCH, 16384);
     v.start();
     const auto out = v.render(1 << 17, 69);
     const std::vector<double> p = power(out[BUS_FILTER_L]);
@@ -199,8 +199,8 @@ TEST(OscNoise, LowerPitchDarkensTheNoise) {
 
 TEST(OscNoise, LevelIsSquaredAndRoutable) {
     Voice v = noise_voice(NOISE_WHITE);
-    v.patch.u16(NOISE_LEVEL, 32768);
-    v.patch.u8(FILTER_N, 0);
+    v.patch.set(NOISE_LEVEL, 32768);
+    v.patch.set(FILTER_N, 0);
     v.start();
     const auto out = v.render(64, 69);
     const std::vector<double> ref = reference_white(64);
@@ -214,7 +214,7 @@ TEST(OscNoise, LevelIsSquaredAndRoutable) {
 TEST(OscNoise, SilentNoiseKeepsItsState) {
     // Sub and noise both at level 0: nothing is drawn, so the noise still starts at its seed.
     Voice v = noise_voice(NOISE_WHITE);
-    v.patch.u16(NOISE_LEVEL, 0);
+    v.patch.set(NOISE_LEVEL, 0);
     v.start();
     v.render(500, 69);
     const auto out = v.render(16, 69, [](OscFrameInput& in) { in.noise_level_q15 = 32767; });

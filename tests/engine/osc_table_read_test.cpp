@@ -35,9 +35,9 @@ TEST(OscPitch, OctaveSemitoneAndFineShiftThePitch) {
                           {0, -12, -100, 207.6523}};
     for (const Case& c : cases) {
         Voice v = voice_with(t);
-        v.patch.s8(A_OCT, c.oct);
-        v.patch.s8(A_SEMI, c.semi);
-        v.patch.s8(A_FINE, c.fine);
+        v.patch.set(A_OCT, c.oct);
+        v.patch.set(A_SEMI, c.semi);
+        v.patch.set(A_FINE, c.fine);
         v.start();
         const auto out = v.render(1 << 16, 69);
         EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), c.hz, 0.05) << c.oct << " " << c.semi << " " << c.fine;

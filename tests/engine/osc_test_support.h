@@ -10,45 +10,40 @@
 
 #include "osc/WarpOscillator.h"
 #include "spectrum.h"
+#include "synth/param_table.h"
 
 namespace osc_test {
 
 constexpr double kRate = 24000000.0 / 544.0;  // engine sample rate
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kPatchBytes = 1104;
 constexpr double kQ24 = 16777216.0;
 
-// Patch field offsets (the patch image layout).
-enum : int {
-    A_TABLE = 0, A_WARP = 2, A_OCT = 3, A_SEMI = 4, A_FINE = 5, A_POS = 6, A_AMT = 8, A_LEVEL = 10,
-    A_UNISON = 12, A_RANGE = 13, A_DETUNE = 14, A_BLEND = 16, A_WIDTH = 18, A_PAN = 20, A_PHASE = 22,
-    A_RAND = 24, B = 26, SUB_SHAPE = 172, SUB_OCT = 173, SUB_LEVEL = 174, NOISE_COLOR = 176,
-    NOISE_LEVEL = 178, NOISE_PITCH = 180, FILTER_A = 201, FILTER_B = 202, FILTER_N = 203, FILTER_S = 204,
-    VOICES = 1076, V1_TUNE = 1077, V1_PAN = 1085, RAND_CUT = 1094, RAND_TUNE = 1096, RAND_PAN = 1098,
-    RAND_VOL = 1100,
-};
-
+// A patch image for one voice, its fields written by parameter (ParamId): the offset and the
+// width come from the parameter table, so the tests follow params.def.
 struct Patch {
-    uint8_t b[kPatchBytes] = {};
+    uint8_t b[PATCH_BYTES] = {};
     Patch() {
-        u16(A_LEVEL, 65535);
-        s8(A_UNISON, 1);
-        s8(B + A_UNISON, 1);
-        s8(A_RANGE, 2);
-        s8(B + A_RANGE, 2);
-        u16(A_WIDTH, 65535);
-        u16(B + A_WIDTH, 65535);
-        u16(A_PAN, 0x8000);
-        u16(B + A_PAN, 0x8000);
-        u16(A_BLEND, 49152);
-        u16(B + A_BLEND, 49152);
-        s8(SUB_OCT, -1);
-        u16(NOISE_PITCH, 32768);
-        b[FILTER_A] = b[FILTER_B] = b[FILTER_N] = b[FILTER_S] = 1;
+        set(A_LEVEL, 65535);
+        set(A_UNISON, 1);
+        set(B_UNISON, 1);
+        set(A_RANGE, 2);
+        set(B_RANGE, 2);
+        set(A_WIDTH, 65535);
+        set(B_WIDTH, 65535);
+        set(A_PAN, 0x8000);
+        set(B_PAN, 0x8000);
+        set(A_BLEND, 49152);
+        set(B_BLEND, 49152);
+        set(SUB_OCT, -1);
+        set(NOISE_PITCH, 32768);
+        for (int32_t p : {FILTER_A, FILTER_B, FILTER_N, FILTER_S}) set(p, 1);
     }
-    void u16(int at, uint32_t v) { b[at] = uint8_t(v); b[at + 1] = uint8_t(v >> 8); }
-    void s8(int at, int v) { b[at] = uint8_t(int8_t(v)); }
-    void u8(int at, int v) { b[at] = uint8_t(v); }
+    // Writes value little-endian into the field of parameter p (1, 2 or 4 bytes).
+    void set(int32_t p, int32_t value) {
+        const ParamDesc d = param_table_desc(p);
+        ASSERT_TRUE(d.size == 1 || d.size == 2 || d.size == 4) << param_ident(p);
+        for (int i = 0; i < d.size; ++i) b[d.offset + i] = uint8_t(uint32_t(value) >> (8 * i));
+    }
 };
 
 // The Catmull-Rom kernel's response at nu cycles per sample, and the level pre-emphasis the
@@ -194,14 +189,14 @@ inline Voice sine_voice() {
 // A voice with both oscillators silent (B is by default), and one whose sub alone sounds.
 inline Voice bare_voice() {
     Voice v;
-    v.patch.u16(A_LEVEL, 0);
+    v.patch.set(A_LEVEL, 0);
     return v;
 }
 inline Voice sub_voice(int shape, int oct) {
     Voice v = bare_voice();
-    v.patch.u8(SUB_SHAPE, shape);
-    v.patch.s8(SUB_OCT, oct);
-    v.patch.u16(SUB_LEVEL, 65535);
+    v.patch.set(SUB_SHAPE, shape);
+    v.patch.set(SUB_OCT, oct);
+    v.patch.set(SUB_LEVEL, 65535);
     return v;
 }
 

@@ -29,8 +29,8 @@ double unison_loudness(int n) { return std::pow(2.0, -(1 + 0.041527 * n)); }
 TEST(OscUnison, OneVoiceWithAnyDetuneIsASingleVoiceAtTheOscillatorPitch) {
     for (uint32_t detune : {0u, 32768u, 65535u}) {
         Voice v = sine_voice();
-        v.patch.u16(A_DETUNE, detune);
-        v.patch.s8(A_RANGE, 48);
+        v.patch.set(A_DETUNE, detune);
+        v.patch.set(A_RANGE, 48);
         v.start();
         const auto out = v.render(1 << 15, 69);
         EXPECT_GT(energy_near(out[BUS_FILTER_L], 440.0), 0.999) << detune;
@@ -41,9 +41,9 @@ TEST(OscUnison, OneVoiceWithAnyDetuneIsASingleVoiceAtTheOscillatorPitch) {
 TEST(OscUnison, RangeZeroMakesDetuneDoNothing) {
     for (int n : {2, 3, 8}) {
         Voice v = sine_voice();
-        v.patch.s8(A_UNISON, n);
-        v.patch.u16(A_DETUNE, 65535);
-        v.patch.s8(A_RANGE, 0);
+        v.patch.set(A_UNISON, n);
+        v.patch.set(A_DETUNE, 65535);
+        v.patch.set(A_RANGE, 0);
         v.start();
         const auto out = v.render(1 << 15, 69);
         EXPECT_GT(energy_near(out[BUS_FILTER_L], 440.0), 0.999) << n;
@@ -56,10 +56,10 @@ TEST(OscUnison, DetuneSpreadsTheVoicesOverTheRange) {
     const Case cases[] = {{2, 65535, 12}, {3, 65535, 7}, {2, 32768, 12}, {5, 65535, 4}};
     for (const Case& c : cases) {
         Voice v = sine_voice();
-        v.patch.s8(A_UNISON, c.n);
-        v.patch.u16(A_DETUNE, c.detune);
-        v.patch.s8(A_RANGE, c.range);
-        v.patch.u16(A_WIDTH, 0x8000);
+        v.patch.set(A_UNISON, c.n);
+        v.patch.set(A_DETUNE, c.detune);
+        v.patch.set(A_RANGE, c.range);
+        v.patch.set(A_WIDTH, 0x8000);
         v.start();
         const auto out = v.render(1 << 16, 69);
         const double spread = std::pow(c.detune / 65535.0, 2.5) * c.range;
@@ -79,10 +79,10 @@ TEST(OscUnison, TwoVoicesFollowTheWidth) {
     const Case cases[] = {{0x8000, 0.5}, {0xffff, 1.0}, {0, 0.0}};
     for (const Case& c : cases) {
         Voice v = sine_voice();
-        v.patch.s8(A_UNISON, 2);
-        v.patch.u16(A_DETUNE, 65535);
-        v.patch.s8(A_RANGE, 12);
-        v.patch.u16(A_WIDTH, c.width);
+        v.patch.set(A_UNISON, 2);
+        v.patch.set(A_DETUNE, 65535);
+        v.patch.set(A_RANGE, 12);
+        v.patch.set(A_WIDTH, c.width);
         v.start();
         const auto out = v.render(1 << 15, 69);
         const auto& l = out[BUS_FILTER_L];
@@ -96,14 +96,14 @@ TEST(OscUnison, TwoVoicesFollowTheWidth) {
 
 TEST(OscUnison, WidthCentreIsMonoAndTheTableSaysSo) {
     Voice v = sine_voice();
-    v.patch.s8(A_UNISON, 2);
-    v.patch.u16(A_DETUNE, 65535);
-    v.patch.u16(A_WIDTH, 0x8000);
+    v.patch.set(A_UNISON, 2);
+    v.patch.set(A_DETUNE, 65535);
+    v.patch.set(A_WIDTH, 0x8000);
     v.start();
     EXPECT_FALSE(v.tables[0].stereo);
     const auto out = v.render(4096, 69);
     for (size_t i = 0; i < out[0].size(); ++i) ASSERT_EQ(out[BUS_FILTER_L][i], out[BUS_FILTER_R][i]);
-    v.patch.u16(A_WIDTH, 0x9000);
+    v.patch.set(A_WIDTH, 0x9000);
     v.start();
     EXPECT_TRUE(v.tables[0].stereo);
 }
@@ -112,11 +112,11 @@ TEST(OscUnison, BlendMovesLevelBetweenCentreAndSides) {
     // Three voices at width centre: the middle one 0.95795 c, the sides p s = 0.95795 s.
     for (uint32_t blend : {0u, 32768u, 65535u}) {
         Voice v = sine_voice();
-        v.patch.s8(A_UNISON, 3);
-        v.patch.u16(A_DETUNE, 65535);
-        v.patch.s8(A_RANGE, 12);
-        v.patch.u16(A_WIDTH, 0x8000);
-        v.patch.u16(A_BLEND, blend);
+        v.patch.set(A_UNISON, 3);
+        v.patch.set(A_DETUNE, 65535);
+        v.patch.set(A_RANGE, 12);
+        v.patch.set(A_WIDTH, 0x8000);
+        v.patch.set(A_BLEND, blend);
         v.start();
         const auto out = v.render(1 << 15, 69);
         const double b = std::pow(blend / 65535.0, 2);
@@ -140,11 +140,11 @@ TEST(OscUnison, SideVoicesAlternateAndMiddlePairSwapsWithBitOneOfTheCount) {
     };
     for (const Case& c : cases) {
         Voice v = sine_voice();
-        v.patch.s8(A_UNISON, c.n);
-        v.patch.u16(A_DETUNE, 65535);
-        v.patch.s8(A_RANGE, 24);
-        v.patch.u16(A_WIDTH, 0xffff);
-        v.patch.u16(A_BLEND, 40000);
+        v.patch.set(A_UNISON, c.n);
+        v.patch.set(A_DETUNE, 65535);
+        v.patch.set(A_RANGE, 24);
+        v.patch.set(A_WIDTH, 0xffff);
+        v.patch.set(A_BLEND, 40000);
         v.start();
         const auto out = v.render(1 << 16, 69);
         for (int i = 0; i < c.n; ++i) {
@@ -165,7 +165,7 @@ TEST(OscUnison, SideVoicesAlternateAndMiddlePairSwapsWithBitOneOfTheCount) {
 TEST(OscUnison, LevelIsSquared) {
     for (uint32_t level : {65535u, 32768u, 16384u, 0u}) {
         Voice v = sine_voice();
-        v.patch.u16(A_LEVEL, level);
+        v.patch.set(A_LEVEL, level);
         v.start();
         const auto out = v.render(8192, 69);
         EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), 0.9 * std::pow(level / 65536.0, 2), 0.005) << level;
@@ -176,7 +176,7 @@ TEST(OscUnison, StaticPanUsesTheVoicePanLaw) {
     // left = (1 - x + k) 1.6557, right = (x + k) 1.6557, k = 0.41589 x (1 - x).
     for (uint32_t pan : {0u, 0x4000u, 0x8000u, 0xc000u, 0xffffu}) {
         Voice v = sine_voice();
-        v.patch.u16(A_PAN, pan);
+        v.patch.set(A_PAN, pan);
         v.start();
         const auto out = v.render(8192, 69);
         const double x = pan / 65536.0, k = 0.41589 * x * (1 - x);
@@ -188,10 +188,10 @@ TEST(OscUnison, StaticPanUsesTheVoicePanLaw) {
 TEST(OscUnison, ModulatedLevelPanDetuneAndBlendComeFromTheSubBlock) {
     Voice v = sine_voice();
     v.level_modulated[0] = v.pan_modulated[0] = true;
-    v.patch.u16(A_PAN, 0);  // ignored: the pan is modulated
-    v.patch.s8(A_UNISON, 3);
-    v.patch.s8(A_RANGE, 12);
-    v.patch.u16(A_WIDTH, 0x8000);
+    v.patch.set(A_PAN, 0);  // ignored: the pan is modulated
+    v.patch.set(A_UNISON, 3);
+    v.patch.set(A_RANGE, 12);
+    v.patch.set(A_WIDTH, 0x8000);
     v.start();
     const auto out = v.render(1 << 15, 69, [](OscFrameInput& in) {
         in.level_q15[0] = 16384;   // half
@@ -216,7 +216,7 @@ TEST(OscUnison, FadeGainScalesTheOscillator) {
 
 TEST(OscUnison, RoutingAndMonoBuffers) {
     Voice v = sine_voice();
-    v.patch.u8(FILTER_A, 0);
+    v.patch.set(FILTER_A, 0);
     v.start();
     auto out = v.render(4096, 69);
     EXPECT_EQ(peak_abs(out[BUS_FILTER_L]), 0.0);
@@ -231,9 +231,9 @@ TEST(OscUnison, RoutingAndMonoBuffers) {
 TEST(OscUnison, OscillatorBAndBadIndexes) {
     Voice v;
     v.slots[1] = sine_frame().view();
-    v.patch.u16(A_LEVEL, 0);
-    v.patch.u16(B + A_LEVEL, 65535);
-    v.patch.s8(B + A_OCT, 1);
+    v.patch.set(A_LEVEL, 0);
+    v.patch.set(B_LEVEL, 65535);
+    v.patch.set(B_OCT, 1);
     v.start();
     const auto out = v.render(1 << 15, 69);
     EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 880.0, 0.05);

@@ -30,10 +30,10 @@ std::vector<NoteRandoms> reference_randoms(int notes) {
 
 TEST(OscVoiceSteps, StepsCycleThroughTheirTunes) {
     Voice v = sine_voice();
-    v.patch.u8(VOICES, 3);
-    v.patch.s8(V1_TUNE + 0, 100);   // +1 semitone
-    v.patch.s8(V1_TUNE + 1, 50);    // 50^3 / 10^6 = +0.125
-    v.patch.s8(V1_TUNE + 2, -100);  // -1
+    v.patch.set(VOICES, 3);
+    v.patch.set(V1_TUNE, 100);   // +1 semitone
+    v.patch.set(V2_TUNE, 50);    // 50^3 / 10^6 = +0.125
+    v.patch.set(V3_TUNE, -100);  // -1
     const double semis[] = {1, 0.125, -1, 1, 0.125};
     for (int i = 0; i < 5; ++i) {
         v.start();
@@ -45,14 +45,14 @@ TEST(OscVoiceSteps, StepsCycleThroughTheirTunes) {
 
 TEST(OscVoiceSteps, NoStepsWithoutVoicesAndARestartBeyondTheCount) {
     Voice v = sine_voice();
-    v.patch.s8(V1_TUNE, 100);
+    v.patch.set(V1_TUNE, 100);
     v.start();
     EXPECT_EQ(v.state.step, 0xff);
     EXPECT_NEAR(peak_hz(v.render(1 << 16, 69)[BUS_FILTER_L]), 440.0, 0.05);
-    v.patch.u8(VOICES, 4);
+    v.patch.set(VOICES, 4);
     for (int i = 0; i < 3; ++i) v.start();
     EXPECT_EQ(v.state.step, 2);
-    v.patch.u8(VOICES, 2);  // applying this patch finds the counter beyond the count
+    v.patch.set(VOICES, 2);  // applying this patch finds the counter beyond the count
     v.start();
     EXPECT_EQ(v.state.step, 0);
     v.start();
@@ -63,8 +63,8 @@ TEST(OscVoiceSteps, StepPanMovesTheVoice) {
     // pan = v |v| / 20000 around the centre, through the voice pan law.
     for (int p : {100, -100, 50, 0}) {
         Voice v = sine_voice();
-        v.patch.u8(VOICES, 1);
-        v.patch.s8(V1_PAN, p);
+        v.patch.set(VOICES, 1);
+        v.patch.set(V1_PAN, p);
         v.start();
         const auto out = v.render(8192, 69);
         const double x = 0.5 + p * std::abs(p) / 20000.0, k = 0.41589 * x * (1 - x);
@@ -76,7 +76,7 @@ TEST(OscVoiceSteps, StepPanMovesTheVoice) {
 TEST(OscVoiceRandoms, RandomTuneFollowsTheVoiceRandomStream) {
     const auto ref = reference_randoms(4);
     Voice v = sine_voice();
-    v.patch.u16(RAND_TUNE, 65535);
+    v.patch.set(RAND_TUNE, 65535);
     for (int i = 0; i < 4; ++i) {
         v.start();
         EXPECT_EQ(v.state.rand_tune, ref[size_t(i)].tune);
@@ -87,8 +87,8 @@ TEST(OscVoiceRandoms, RandomTuneFollowsTheVoiceRandomStream) {
 
 TEST(OscVoiceRandoms, RandomTuneIsCubedAndReachesTheSub) {
     const auto ref = reference_randoms(1);
-    Voice v = sub_voice(0, 0);  // a sine
-    v.patch.u16(RAND_TUNE, 32768);  // (1/2)^3 of a semitone at most
+    Voice v = sub_voice(SUB_SINE, 0);
+    v.patch.set(RAND_TUNE, 32768);  // (1/2)^3 of a semitone at most
     v.start();
     const auto out = v.render(1 << 16, 69);
     EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 440 * std::pow(2.0, ref[0].tune / 32768.0 / 8 / 12), 0.05);
@@ -97,8 +97,8 @@ TEST(OscVoiceRandoms, RandomTuneIsCubedAndReachesTheSub) {
 TEST(OscVoiceRandoms, RandomPanAndVolume) {
     const auto ref = reference_randoms(3);
     Voice v = sine_voice();
-    v.patch.u16(RAND_PAN, 65535);
-    v.patch.u16(RAND_VOL, 65535);
+    v.patch.set(RAND_PAN, 65535);
+    v.patch.set(RAND_VOL, 65535);
     for (int i = 0; i < 3; ++i) {
         v.start();
         const auto out = v.render(8192, 69);
@@ -111,8 +111,8 @@ TEST(OscVoiceRandoms, RandomPanAndVolume) {
 
 TEST(OscVoiceRandoms, RandomVolumeAlsoScalesSubAndNoise) {
     const auto ref = reference_randoms(1);
-    Voice v = sub_voice(0, 0);  // a sine
-    v.patch.u16(RAND_VOL, 65535);
+    Voice v = sub_voice(SUB_SINE, 0);
+    v.patch.set(RAND_VOL, 65535);
     v.start();
     const auto out = v.render(8192, 69);
     const double g = std::pow(2.0, -3.98631 * ref[0].vol / 65536.0);
@@ -137,17 +137,17 @@ std::vector<uint32_t> reference_phase_draws(int n) {
 
 TEST(OscVoicePhases, PhaseKnobSetsTheStartAndRandSpreadsIt) {
     Voice v = sine_voice();
-    v.patch.u16(A_PHASE, 0x4000);
+    v.patch.set(A_PHASE, 0x4000);
     v.start();
     for (int i = 0; i < 16; ++i) EXPECT_EQ(v.state.phase[0][i], 0x40000000u) << i;
     const auto out = v.render(4, 69);
     EXPECT_NEAR(out[BUS_FILTER_L][0], kStoredSine, 0.01);  // a sine from a quarter cycle: its peak
 
     Voice r = sine_voice();
-    r.patch.u16(A_PHASE, 0x1000);
-    r.patch.u16(A_RAND, 65535);
-    r.patch.u16(B + A_PHASE, 0x2000);
-    r.patch.u16(B + A_RAND, 32768);
+    r.patch.set(A_PHASE, 0x1000);
+    r.patch.set(A_RAND, 65535);
+    r.patch.set(B_PHASE, 0x2000);
+    r.patch.set(B_RAND, 32768);
     r.start();
     const auto d = reference_phase_draws(31);
     auto spread = [](uint32_t draw, uint64_t rand) { return uint32_t((draw * (rand * rand)) >> 32); };
@@ -164,7 +164,7 @@ TEST(OscVoicePhases, FreeRunningPhasesCopyTheNewestVoice) {
     newest.start();
     newest.render(1000, 69);
     Voice v = sine_voice();
-    v.patch.u16(A_PHASE, 0xffff);
+    v.patch.set(A_PHASE, 0xffff);
     v.start(true, &newest.state);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(v.state.phase[0][i], newest.state.phase[0][i]) << i;
@@ -177,7 +177,7 @@ TEST(OscVoicePhases, RestartKeepsThePhasesAndModulatedKnobsWin) {
     v.start();
     v.render(333, 69);
     const uint32_t running = v.state.phase[0][0];
-    v.patch.u16(A_PHASE, 0x8000);
+    v.patch.set(A_PHASE, 0x8000);
     v.start(false);
     EXPECT_EQ(v.state.phase[0][0], running);
     const uint32_t b_running = v.state.phase[1][0];

@@ -206,8 +206,8 @@ TEST(OscWarp, SyncWindowsFadeTheCycleEnds) {
 TEST(OscWarp, SyncInTheVoiceKeepsThePeriodAndRaisesThePartials) {
     Voice v;
     v.slots[0] = sine_frame().view();
-    v.patch.u8(A_WARP, SYNC);
-    v.patch.u16(A_AMT, uint32_t(std::lround(std::cbrt(2 / 15.0) * 65536)));  // ratio 3
+    v.patch.set(A_WARP, SYNC);
+    v.patch.set(A_AMT, uint32_t(std::lround(std::cbrt(2 / 15.0) * 65536)));  // ratio 3
     v.start();
     const auto out = v.render(1 << 15, 57);
     EXPECT_NEAR(tone(out[BUS_FILTER_L], 660), 0.9, 0.03);

@@ -95,9 +95,9 @@ TEST_F(ParamTable, BipolarAndVaryingSteps) {
 }
 
 TEST_F(ParamTable, DestinationsBelongToOneParameterEach) {
-    int owners[102] = {};
-    for (int32_t p = 0; p < 425; ++p) ++owners[sw_param_dest(p)];
-    for (int d = 1; d <= 101; ++d) {
+    int owners[DEST_COUNT] = {};
+    for (int32_t p = 0; p < PARAM_COUNT; ++p) ++owners[sw_param_dest(p)];
+    for (int d = 1; d < DEST_COUNT; ++d) {
         bool matrix_only = d == 62 || d == 63 || d == 64 || d == 72;
         EXPECT_EQ(owners[d], matrix_only ? 0 : 1) << "destination " << d;
     }
