@@ -205,7 +205,7 @@ const Table& with_edges() {
 
 struct Case {
     const char* name;
-    std::function<void(Voice&)> setup;
+    PatchFields fields;  // set on the test patch before the note starts
     std::function<void(OscFrameInput&, int block)> edit;  // per sub-block modulation, may be empty
     bool stereo = true;
     std::function<void(Voice&, int block)> retable = nullptr;  // per sub-block slot change, may be empty
@@ -220,7 +220,7 @@ void check_once(const Case& c, double note, int blocks, bool with_memo) {
     v.slots[0] = two_frames().view();
     v.slots[1] = with_edges().view();
     v.stereo = c.stereo;
-    c.setup(v);
+    v.patch.set(c.fields);
     v.start();
     OscVoiceState ref = v.state;
     int64_t energy = 0;
@@ -259,110 +259,56 @@ void check(const Case& c, double note, int blocks) {
     }
 }
 
+// Representative configurations: the patch fields each one sets, the per-sub-block modulation.
 std::vector<Case> cases() {
-    std::vector<Case> cs;
-    cs.push_back({"no warp, one frame", [](Voice&) {}, nullptr});
-    cs.push_back({"no warp, one frame, mono", [](Voice&) {}, nullptr, false});
-    cs.push_back({"two-frame blend", [](Voice& v) { v.patch.set(A_POS, 0x5123); }, nullptr});
-    cs.push_back({"blend with edges on B", [](Voice& v) {
-                      v.patch.set(A_LEVEL, 0);
-                      v.patch.set(B_LEVEL, 50000);
-                      v.patch.set(B_POS, 0x9876);
-                  }, nullptr});
-    cs.push_back({"unison 8 with blend, modulated", [](Voice& v) {
-                      v.patch.set(A_UNISON, 8);
-                      v.patch.set(A_DETUNE, 30000);
-                      v.patch.set(A_POS, 0x3000);
-                      v.patch.set(A_WIDTH, 40000);
-                  }, [](OscFrameInput& in, int k) {
-                      in.spread_q16[0] = 2000 + 700 * k;
-                      in.blend_q16[0] = 60000 - 900 * k;
-                      in.pitch_oct_q24[0] = 9000 * k;
-                      in.pos[0] = 0x3000 + 0x400 * k;
-                  }});
-    cs.push_back({"SYNC on A, unison 3, amount moving", [](Voice& v) {
-                      v.patch.set(A_WARP, WARP_SYNC);
-                      v.patch.set(A_UNISON, 3);
-                      v.patch.set(A_DETUNE, 20000);
-                  }, [](OscFrameInput& in, int k) { in.amount[0] = (k * 5000) % 65536; }});
-    cs.push_back({"patch applied again mid-note", [](Voice& v) { v.patch.set(A_UNISON, 4); }, nullptr, true,
-                  [](Voice& v, int k) {
-                      if (k != 7) return;
-                      v.patch.set(A_DETUNE, 50000);
-                      v.patch.set(A_WIDTH, 10000);
-                      unison_setup(v.tables[0], v.patch.b, 0, false, false);
-                  }});
-    cs.push_back({"sub bent and moved an octave, noise pitch moving, FM (sub) on A", [](Voice& v) {
-                      v.patch.set(SUB_LEVEL, 40000);
-                      v.patch.set(NOISE_LEVEL, 30000);
-                      v.patch.set(A_WARP, WARP_FM_SUB);
-                      v.patch.set(A_AMT, 30000);
-                  }, [](OscFrameInput& in, int k) {
-                      in.sub_pitch_oct_q24 = (k / 3) * 700000;
-                      in.sub_oct = (k / 7) % 3 - 1;
-                      in.noise_pitch = 20000 + (k / 4) * 3000;
-                  }});
-    // The amount steps on the short sub-blocks, so the ratio is still on its way at the next one.
-    cs.push_back({"SYNC on A, amount stepping on short sub-blocks", [](Voice& v) {
-                      v.patch.set(A_WARP, WARP_SYNC);
-                      v.patch.set(A_UNISON, 2);
-                  }, [](OscFrameInput& in, int k) { in.amount[0] = ((k + 1) / 5) * 9000; }});
-    cs.push_back({"SYNC on A and FM (A) on B, unison 8, sub and noise", [](Voice& v) {
-                      v.patch.set(A_UNISON, 8);
-                      v.patch.set(B_UNISON, 8);
-                      v.patch.set(A_DETUNE, 25000);
-                      v.patch.set(B_DETUNE, 25000);
-                      v.patch.set(B_LEVEL, 50000);
-                      v.patch.set(A_WARP, WARP_SYNC);
-                      v.patch.set(A_AMT, 32768);
-                      v.patch.set(B_WARP, WARP_FM_PARTNER);
-                      v.patch.set(B_AMT, 32768);
-                      v.patch.set(SUB_LEVEL, 40000);
-                      v.patch.set(NOISE_LEVEL, 40000);
-                  }, nullptr});
-    cs.push_back({"FM (A) on B with A silent, unequal unison", [](Voice& v) {
-                      v.patch.set(A_LEVEL, 0);
-                      v.patch.set(A_UNISON, 3);
-                      v.patch.set(B_UNISON, 5);
-                      v.patch.set(B_LEVEL, 60000);
-                      v.patch.set(B_WARP, WARP_FM_PARTNER);
-                      v.patch.set(B_AMT, 45000);
-                  }, nullptr});
-    cs.push_back({"AM (B) on A, partner read by A", [](Voice& v) {
-                      v.patch.set(A_UNISON, 4);
-                      v.patch.set(B_UNISON, 2);
-                      v.patch.set(B_LEVEL, 30000);
-                      v.patch.set(A_WARP, WARP_AM_PARTNER);
-                      v.patch.set(A_AMT, 40000);
-                  }, nullptr});
-    cs.push_back({"both read the partner", [](Voice& v) {
-                      v.patch.set(A_UNISON, 2);
-                      v.patch.set(B_UNISON, 3);
-                      v.patch.set(B_LEVEL, 30000);
-                      v.patch.set(A_WARP, WARP_PD);
-                      v.patch.set(A_AMT, 50000);
-                      v.patch.set(B_WARP, WARP_RM_PARTNER);
-                      v.patch.set(B_AMT, 30000);
-                  }, nullptr});
-    cs.push_back({"sub and noise on, dry, sub and noise warps", [](Voice& v) {
-                      v.patch.set(SUB_LEVEL, 50000);
-                      v.patch.set(SUB_SHAPE, SUB_SAW);
-                      v.patch.set(NOISE_LEVEL, 50000);
-                      v.patch.set(NOISE_COLOR, NOISE_PINK);
-                      v.patch.set(NOISE_PITCH, 20000);
-                      v.patch.set(FILTER_S, 0);
-                      v.patch.set(FILTER_A, 0);
-                      v.patch.set(A_WARP, WARP_FM_SUB);
-                      v.patch.set(A_AMT, 30000);
-                      v.patch.set(B_LEVEL, 40000);
-                      v.patch.set(B_WARP, WARP_AM_NOISE);
-                      v.patch.set(B_AMT, 50000);
-                  }, nullptr});
-    cs.push_back({"silent oscillators feeding nothing", [](Voice& v) {
-                      v.patch.set(A_LEVEL, 0);
-                      v.patch.set(SUB_LEVEL, 30000);
-                  }, nullptr});
-    return cs;
+    return {
+        {"no warp, one frame", {}},
+        {"no warp, one frame, mono", {}, nullptr, false},
+        {"two-frame blend", {{A_POS, 0x5123}}},
+        {"blend with edges on B", {{A_LEVEL, 0}, {B_LEVEL, 50000}, {B_POS, 0x9876}}},
+        {"unison 8 with blend, modulated", {{A_UNISON, 8}, {A_DETUNE, 30000}, {A_POS, 0x3000}, {A_WIDTH, 40000}},
+         [](OscFrameInput& in, int k) {
+             in.spread_q16[0] = 2000 + 700 * k;
+             in.blend_q16[0] = 60000 - 900 * k;
+             in.pitch_oct_q24[0] = 9000 * k;
+             in.pos[0] = 0x3000 + 0x400 * k;
+         }},
+        {"SYNC on A, unison 3, amount moving", {{A_WARP, WARP_SYNC}, {A_UNISON, 3}, {A_DETUNE, 20000}},
+         [](OscFrameInput& in, int k) { in.amount[0] = (k * 5000) % 65536; }},
+        {"patch applied again mid-note", {{A_UNISON, 4}}, nullptr, true,
+         [](Voice& v, int k) {
+             if (k != 7) return;
+             v.patch.set({{A_DETUNE, 50000}, {A_WIDTH, 10000}});
+             unison_setup(v.tables[0], v.patch.b, 0, false, false);
+         }},
+        {"sub bent and moved an octave, noise pitch moving, FM (sub) on A",
+         {{SUB_LEVEL, 40000}, {NOISE_LEVEL, 30000}, {A_WARP, WARP_FM_SUB}, {A_AMT, 30000}},
+         [](OscFrameInput& in, int k) {
+             in.sub_pitch_oct_q24 = (k / 3) * 700000;
+             in.sub_oct = (k / 7) % 3 - 1;
+             in.noise_pitch = 20000 + (k / 4) * 3000;
+         }},
+        // The amount steps on the short sub-blocks, so the ratio is still on its way at the next one.
+        {"SYNC on A, amount stepping on short sub-blocks", {{A_WARP, WARP_SYNC}, {A_UNISON, 2}},
+         [](OscFrameInput& in, int k) { in.amount[0] = ((k + 1) / 5) * 9000; }},
+        {"SYNC on A and FM (A) on B, unison 8, sub and noise",
+         {{A_UNISON, 8}, {B_UNISON, 8}, {A_DETUNE, 25000}, {B_DETUNE, 25000}, {B_LEVEL, 50000},
+          {A_WARP, WARP_SYNC}, {A_AMT, 32768}, {B_WARP, WARP_FM_PARTNER}, {B_AMT, 32768},
+          {SUB_LEVEL, 40000}, {NOISE_LEVEL, 40000}}},
+        {"FM (A) on B with A silent, unequal unison",
+         {{A_LEVEL, 0}, {A_UNISON, 3}, {B_UNISON, 5}, {B_LEVEL, 60000}, {B_WARP, WARP_FM_PARTNER},
+          {B_AMT, 45000}}},
+        {"AM (B) on A, partner read by A",
+         {{A_UNISON, 4}, {B_UNISON, 2}, {B_LEVEL, 30000}, {A_WARP, WARP_AM_PARTNER}, {A_AMT, 40000}}},
+        {"both read the partner",
+         {{A_UNISON, 2}, {B_UNISON, 3}, {B_LEVEL, 30000}, {A_WARP, WARP_PD}, {A_AMT, 50000},
+          {B_WARP, WARP_RM_PARTNER}, {B_AMT, 30000}}},
+        {"sub and noise on, dry, sub and noise warps",
+         {{SUB_LEVEL, 50000}, {SUB_SHAPE, SUB_SAW}, {NOISE_LEVEL, 50000}, {NOISE_COLOR, NOISE_PINK},
+          {NOISE_PITCH, 20000}, {FILTER_S, 0}, {FILTER_A, 0}, {A_WARP, WARP_FM_SUB}, {A_AMT, 30000},
+          {B_LEVEL, 40000}, {B_WARP, WARP_AM_NOISE}, {B_AMT, 50000}}},
+        {"silent oscillators feeding nothing", {{A_LEVEL, 0}, {SUB_LEVEL, 30000}}},
+    };
 }
 
 // Held notes keep what they read of a frame until its samples change: samples rewritten in
@@ -371,10 +317,7 @@ TEST(OscRenderExact, SamplesRewrittenUnderAHeldNoteAreHeardAtOnce) {
     for (int unison : {1, 8})
         for (int pos : {0, 0x5123}) {
             Table table = two_frames();
-            Case c{"rewritten samples", [&](Voice& v) {
-                       v.patch.set(A_UNISON, unison);
-                       v.patch.set(A_POS, pos);
-                   }, nullptr, true, [&](Voice& v, int k) {
+            Case c{"rewritten samples", {{A_UNISON, unison}, {A_POS, pos}}, nullptr, true, [&](Voice& v, int k) {
                        if (k == 9)
                            for (int8_t& x : table.data) x = int8_t(-x / 2);
                        if (k == 0 || k == 9) v.slots[0] = table.view();
@@ -421,19 +364,11 @@ TEST(OscRenderExact, RepresentativeConfigurationsMatchTheReference) {
 TEST(OscRenderExact, EveryWarpModeMatchesTheReference) {
     for (int mode = 0; mode < WARP_MODE_COUNT; ++mode)
         for (int unison : {1, 2, 8}) {
-            Case c{"warp mode", [&](Voice& v) {
-                       v.patch.set(A_WARP, mode);
-                       v.patch.set(B_WARP, (mode * 7 + 3) % WARP_MODE_COUNT);
-                       v.patch.set(A_UNISON, unison);
-                       v.patch.set(B_UNISON, 9 - unison);
-                       v.patch.set(A_DETUNE, 20000);
-                       v.patch.set(B_DETUNE, 10000);
-                       v.patch.set(B_LEVEL, 35000);
-                       v.patch.set(A_POS, 0x4000);
-                       v.patch.set(B_POS, 0xc000);
-                       v.patch.set(SUB_LEVEL, 20000);
-                       v.patch.set(NOISE_LEVEL, 20000);
-                   }, [](OscFrameInput& in, int k) {
+            Case c{"warp mode",
+                   {{A_WARP, mode}, {B_WARP, (mode * 7 + 3) % WARP_MODE_COUNT}, {A_UNISON, unison},
+                    {B_UNISON, 9 - unison}, {A_DETUNE, 20000}, {B_DETUNE, 10000}, {B_LEVEL, 35000},
+                    {A_POS, 0x4000}, {B_POS, 0xc000}, {SUB_LEVEL, 20000}, {NOISE_LEVEL, 20000}},
+                   [](OscFrameInput& in, int k) {
                        in.amount[0] = (9000 + 4111 * k) % 65536;
                        in.amount[1] = (30000 + 2999 * k) % 65536;
                    }};

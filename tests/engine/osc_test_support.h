@@ -18,6 +18,13 @@ constexpr double kRate = 24000000.0 / 544.0;  // engine sample rate
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kQ24 = 16777216.0;
 
+// Patch fields by parameter and the value each is set to, in the order they are written.
+struct PatchField {
+    int32_t param;
+    int32_t value;
+};
+using PatchFields = std::vector<PatchField>;
+
 // A patch image for one voice, its fields written by parameter (ParamId): the offset and the
 // width come from the parameter table, so the tests follow params.def.
 struct Patch {
@@ -43,6 +50,9 @@ struct Patch {
         const ParamDesc d = param_table_desc(p);
         ASSERT_TRUE(d.size == 1 || d.size == 2 || d.size == 4) << param_ident(p);
         for (int i = 0; i < d.size; ++i) b[d.offset + i] = uint8_t(uint32_t(value) >> (8 * i));
+    }
+    void set(const PatchFields& fields) {
+        for (const PatchField& f : fields) set(f.param, f.value);
     }
 };
 
