@@ -78,28 +78,33 @@ double rms_error(const std::vector<double>& x, const std::function<double(int)>&
 
 TEST(OscCrossMod, BIsComputedFirstFromAsPreviousSampleThenAFromBsCurrentOne) {
     const double base = 1 / 32768.0, depth = 65534 / 32768.0;
-    {
-        // A ring-modulated by B (880 Hz): A uses B's sample of the same step.
-        Voice v = pair(WARP_RM_PARTNER, 65535, 1, 0);
+    // A at 440 Hz and B at 880 Hz, one ring-modulated by the other: the heard carrier must match
+    // the modulator's sample `lag` steps back, and not the other lag.
+    struct Case {
+        const char* name;
+        PatchFields fields;
+        double carrier_hz, modulator_hz;
+        int lag;
+        double other_lag_error;  // the least error the other lag must show
+    };
+    const Case cases[] = {
+        {"A ring-modulated by B: A uses B's sample of the same step", {{A_WARP, WARP_RM_PARTNER}, {A_AMT, 65535}},
+         440, 880, 0, 0.03},
+        {"B ring-modulated by A (not heard): B uses A's sample of the step before",
+         {{A_LEVEL, 0}, {B_LEVEL, 65535}, {B_WARP, WARP_RM_PARTNER}, {B_AMT, 65535}}, 880, 440, 1, 0.02},
+    };
+    for (const Case& c : cases) {
+        Voice v = pair(WARP_OFF, 0, 1, 0);
+        v.patch.set(c.fields);
         v.start();
         const auto x = v.render(512, 69)[BUS_FILTER_L];
-        const double same = rms_error(x, [&](int n) { return sine_n(440, n) * (base + depth * sine_n(880, n)); });
-        const double late = rms_error(x, [&](int n) { return sine_n(440, n) * (base + depth * sine_n(880, n - 1)); });
-        EXPECT_LT(same, 0.004);
-        EXPECT_GT(late, 0.03);
-    }
-    {
-        // B (880 Hz) ring-modulated by A (440 Hz, not heard): B uses A's sample of the step before.
-        Voice v = pair(0, 0, 1, 65535);
-        v.patch.set(A_LEVEL, 0);
-        v.patch.set(B_WARP, WARP_RM_PARTNER);
-        v.patch.set(B_AMT, 65535);
-        v.start();
-        const auto x = v.render(512, 69)[BUS_FILTER_L];
-        const double same = rms_error(x, [&](int n) { return sine_n(880, n) * (base + depth * sine_n(440, n)); });
-        const double late = rms_error(x, [&](int n) { return sine_n(880, n) * (base + depth * sine_n(440, n - 1)); });
-        EXPECT_LT(late, 0.004);
-        EXPECT_GT(same, 0.02);
+        auto error_at_lag = [&](int lag) {
+            return rms_error(x, [&](int n) {
+                return sine_n(c.carrier_hz, n) * (base + depth * sine_n(c.modulator_hz, n - lag));
+            });
+        };
+        EXPECT_LT(error_at_lag(c.lag), 0.004) << c.name;
+        EXPECT_GT(error_at_lag(1 - c.lag), c.other_lag_error) << c.name;
     }
 }
 
