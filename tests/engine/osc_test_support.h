@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "osc/WarpOscillator.h"
-#include "spectrum.h"
+#include "fourier.h"
 #include "synth/param_table.h"
 
 namespace osc_test {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "engine_fixture.h"
-#include "spectrum.h"
+#include "fourier.h"
 #include "synth/param_table.h"
 
 namespace {

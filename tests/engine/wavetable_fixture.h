@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "spectrum.h"
+#include "fourier.h"
 #include "synth/param_table.h"
 #include "wavetable/table_slot.h"
 #include "wavetable/table_store.h"

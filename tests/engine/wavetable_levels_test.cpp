@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "spectrum.h"
+#include "fourier.h"
 #include "wavetable/band_tables.h"
 #include "wavetable/level_builder.h"
 

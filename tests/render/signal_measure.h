@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "../engine/spectrum.h"
+#include "../engine/fourier.h"
 
 constexpr double kPi = 3.14159265358979323846;
 
