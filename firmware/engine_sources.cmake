@@ -1,6 +1,6 @@
 # Engine sources, shared by the native and the WebAssembly builds.
 set(VORNA_ENGINE_SOURCES
-  app/WarpOscillator.cpp
+  app/osc/WarpOscillator.cpp
   app/api/engine_api.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
@@ -12,12 +12,13 @@ set(VORNA_ENGINE_SOURCES
   app/engine/note_input.cpp
   app/engine/note_queue.cpp
   app/engine/output_stage.cpp
+  app/engine/patch_publish.cpp
   app/engine/render.cpp
   app/engine/transport.cpp
   app/engine/voice_engine.cpp
   app/envelope.cpp
   app/fixed.cpp
-  app/fx/fx_switch.cpp
+  app/synth/fx_switch.cpp
   app/lfo/chaos.cpp
   app/lfo/lfo.cpp
   app/lfo/lfo_curve.cpp
@@ -34,9 +35,11 @@ set(VORNA_ENGINE_SOURCES
   app/synth/exchange.cpp
   app/synth/matrix_slots.cpp
   app/synth/mpe_routing.cpp
+  app/synth/param_desc.cpp
   app/synth/param_table.cpp
   app/synth/param_text.cpp
   app/synth/param_value.cpp
+  app/synth/patch_layout.cpp
   app/synth/patch_records.cpp
   app/synth/synth.cpp
   app/wavetable/additive_tables.cpp

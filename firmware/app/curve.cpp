@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int32_t ONE_Q24 = 1 << 24;
-constexpr uint32_t ONE_Q30 = 1u << 30;
 constexpr uint64_t TWO_62 = uint64_t{1} << 62;
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 

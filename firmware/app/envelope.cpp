@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t ONE_Q30 = 1 << 30;
 
 inline uint32_t at_least_1(uint32_t n) { return n ? n : 1; }
 

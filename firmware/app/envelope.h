@@ -13,11 +13,6 @@ enum EnvParam : uint8_t {
     ENV_P_CURVE_A, ENV_P_CURVE_D, ENV_P_CURVE_R, ENV_PARAM_COUNT
 };
 
-// Patch offsets of the first knob (attack) of ENV1, ENV2 and ENV3; each has 8 little-endian u16.
-constexpr int32_t ENV1_PATCH_OFFSET = 210;
-constexpr int32_t ENV2_PATCH_OFFSET = 226;
-constexpr int32_t ENV3_PATCH_OFFSET = 242;
-
 // Longest stage: knob 65535 is 32.0 s at the engine rate.
 constexpr uint32_t ENV_MAX_SAMPLES = 0x158ab4;  // 1411764
 
@@ -51,7 +46,7 @@ void env_reset(Envelope& e);
 // Outside idle and release the new sustain takes effect at once (a running decay heads for it).
 // The running stage keeps its length; new lengths apply from the next stage entered.
 void env_setup(Envelope& e, const uint16_t params[ENV_PARAM_COUNT]);
-// The same from the 8 knobs at first_offset of a patch (ENV1/2/3_PATCH_OFFSET).
+// The same from the 8 knobs at first_offset of a patch (the envelope's ATTACK field).
 void env_setup_from_patch(Envelope& e, const uint8_t* patch, int32_t first_offset);
 
 // Restarts at the attack, from the current level when legato, else from 0.

@@ -8,6 +8,7 @@
 
 #include "curve.h"
 #include "envelope.h"
+#include "synth/param_table.h"
 
 namespace {
 
@@ -545,7 +546,7 @@ TEST(Skip, HoldSkipEndsOnTheStageBoundary) {
 
 TEST(Patch, KnobsAreReadLittleEndianAtEachEnvelopesOffset) {
     const Knobs k = knobs(0x1234, 0x2345, 0x3456, 0x9abc, 0x4567, 0x6000, 0xa000, 0xc000);
-    for (int32_t offset : {ENV1_PATCH_OFFSET, ENV2_PATCH_OFFSET, ENV3_PATCH_OFFSET}) {
+    for (int32_t offset : {OFFSET_E1_ATTACK, OFFSET_E2_ATTACK, OFFSET_E3_ATTACK}) {
         std::vector<uint8_t> patch(300, 0xee);
         for (int i = 0; i < 8; ++i) {
             patch[offset + 2 * i] = static_cast<uint8_t>(k[i] & 0xff);
@@ -560,9 +561,9 @@ TEST(Patch, KnobsAreReadLittleEndianAtEachEnvelopesOffset) {
         env_trigger(direct, false);
         for (int i = 0; i < 3000; ++i) ASSERT_EQ(env_step(from_patch), env_step(direct)) << offset << " " << i;
     }
-    EXPECT_EQ(ENV1_PATCH_OFFSET, 210);
-    EXPECT_EQ(ENV2_PATCH_OFFSET, 226);
-    EXPECT_EQ(ENV3_PATCH_OFFSET, 242);
+    EXPECT_EQ(OFFSET_E1_ATTACK, 210);
+    EXPECT_EQ(OFFSET_E2_ATTACK, 226);
+    EXPECT_EQ(OFFSET_E3_ATTACK, 242);
 }
 
 }  // namespace

@@ -21,13 +21,6 @@ constexpr double kCycle = 4294967296.0;    // one phase cycle
 constexpr int32_t kHalf = 1 << 23;
 constexpr int32_t kTop = 1 << 24;
 
-// Field offsets straight from the parameter table.
-constexpr uint16_t kOffset[] = {
-#define P(id, ident, label, kind, offset, ...) offset,
-#include "synth/params.def"
-#undef P
-};
-
 // The plain triangle, depth full, no smoothing, free and stopped.
 LfoParams triangle() {
     LfoParams p{};
@@ -507,42 +500,35 @@ TEST(LfoPatch, ReadsEachLfosFields) {
         {L3_RATE, L3_SYNC, L3_MODE, L3_SKEW, L3_PHASE, L3_START, L3_PEAK, L3_END, L3_PTX, L3_PTY, L3_RAND, L3_DRAWN, L3_SMOOTH, L3_DEPTH},
         {L4_RATE, L4_SYNC, L4_MODE, L4_SKEW, L4_PHASE, L4_START, L4_PEAK, L4_END, L4_PTX, L4_PTY, L4_RAND, L4_DRAWN, L4_SMOOTH, L4_DEPTH},
     };
+    // The 16-bit fields: where each sits, what it is set to, where the reader puts it.
+    struct Knob { const char* name; int32_t Fields::*field; uint16_t value; uint16_t LfoParams::*read; };
+    const Knob knobs[] = {
+        {"skew", &Fields::skew, 0x2345, &LfoParams::skew},     {"phase", &Fields::phase, 0x3456, &LfoParams::phase},
+        {"start", &Fields::start, 0x4567, &LfoParams::start},  {"peak", &Fields::peak, 0x5678, &LfoParams::peak},
+        {"end", &Fields::end, 0x6789, &LfoParams::end},        {"ptx", &Fields::ptx, 0x789a, &LfoParams::ptx},
+        {"pty", &Fields::pty, 0x89ab, &LfoParams::pty},        {"smooth", &Fields::smooth, 0x9abc, &LfoParams::smooth},
+        {"depth", &Fields::depth, 0xabcd, &LfoParams::depth},
+    };
     for (int32_t k = 0; k < LFO_COUNT; ++k) {
         SCOPED_TRACE(k);
         const Fields& f = lfos[k];
         std::vector<uint8_t> patch(PATCH_BYTES, 0);
         auto put16 = [&](int32_t id, int v) {
-            patch[kOffset[id]] = static_cast<uint8_t>(v);
-            patch[kOffset[id] + 1] = static_cast<uint8_t>(v >> 8);
+            patch[param_offset(id)] = static_cast<uint8_t>(v);
+            patch[param_offset(id) + 1] = static_cast<uint8_t>(v >> 8);
         };
         put16(f.rate, 0x1234 + k);
-        patch[kOffset[f.sync]] = 1;
-        patch[kOffset[f.mode]] = 2;
-        put16(f.skew, 0x2345);
-        put16(f.phase, 0x3456);
-        put16(f.start, 0x4567);
-        put16(f.peak, 0x5678);
-        put16(f.end, 0x6789);
-        put16(f.ptx, 0x789a);
-        put16(f.pty, 0x89ab);
-        patch[kOffset[f.rand]] = 1;
-        put16(f.smooth, 0x9abc);
-        put16(f.depth, 0xabcd);
+        patch[param_offset(f.sync)] = 1;
+        patch[param_offset(f.mode)] = LFO_ENVELOPE;
+        patch[param_offset(f.rand)] = LFO_RAND_HOLD;
+        for (const Knob& c : knobs) put16(f.*c.field, c.value);
         const LfoParams p = lfo_params_from_patch(patch.data(), k);
         EXPECT_EQ(p.rate, 0x1234 + k);
         EXPECT_TRUE(p.sync);
         EXPECT_EQ(p.mode, LFO_ENVELOPE);
-        EXPECT_EQ(p.skew, 0x2345);
-        EXPECT_EQ(p.phase, 0x3456);
-        EXPECT_EQ(p.start, 0x4567);
-        EXPECT_EQ(p.peak, 0x5678);
-        EXPECT_EQ(p.end, 0x6789);
-        EXPECT_EQ(p.ptx, 0x789a);
-        EXPECT_EQ(p.pty, 0x89ab);
         EXPECT_EQ(p.rand, LFO_RAND_HOLD);
-        EXPECT_EQ(p.smooth, 0x9abc);
-        EXPECT_EQ(p.depth, 0xabcd);
-        EXPECT_EQ(p.drawn, patch.data() + kOffset[f.drawn]);
+        for (const Knob& c : knobs) EXPECT_EQ(p.*c.read, c.value) << c.name;
+        EXPECT_EQ(p.drawn, patch.data() + param_offset(f.drawn));
     }
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "fixed.h"
-#include "osc/osc_fields.h"
 #include "osc/table_read.h"
 #include "osc/warp.h"
 #include "osc_test_support.h"
@@ -23,9 +22,9 @@ int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi 
 
 uint32_t ref_pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
     int64_t x = ((semis_from_69_q24 * 0x15555555) >> 32) + pitch_base_q24() + mod_oct_q24;
-    if (x > -Q24_ONE) x = -Q24_ONE;
-    if (x < -40 * Q24_ONE) x = -40 * Q24_ONE;
-    return 2 * exp2_q24(int32_t(x) + 31 * Q24_ONE, 0);
+    if (x > -ONE_Q24) x = -ONE_Q24;
+    if (x < -40 * ONE_Q24) x = -40 * ONE_Q24;
+    return 2 * exp2_q24(int32_t(x) + 31 * ONE_Q24, 0);
 }
 
 bool ref_is_sync(int32_t m) { return m == WARP_SYNC || m == WARP_SYNC_WIN || m == WARP_SYNC_HALF_WIN; }
@@ -43,12 +42,12 @@ struct RefBlock {
 void ref_prepare(RefBlock& b, int o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in,
                  const TableSlotView& slot, int32_t pitch, bool stereo) {
     b.count = clampi(t.count, 1, UNISON_MAX);
-    b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? OSC_DRY_L : OSC_FILTER_L;
+    b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? BUS_DRY_L : BUS_FILTER_L;
     int32_t det[UNISON_MAX];
     for (int i = 0; i < UNISON_MAX; ++i) det[i] = t.detune_q24[i];
     if (in.spread_q16[o] != OSC_NOT_MODULATED)
         unison_detunes(b.count, t.range, clampi(in.spread_q16[o], 0, 65536) << 8, det);
-    const int64_t p = int64_t(pitch) + v.tune_q24 + t.pitch_q24 - 69 * Q24_ONE;
+    const int64_t p = int64_t(pitch) + v.tune_q24 + t.pitch_q24 - 69 * ONE_Q24;
     uint32_t fastest = 0;
     for (int i = 0; i < b.count; ++i) {
         b.rate[i] = ref_pitch_rate(p + det[i], in.pitch_oct_q24[o]);
@@ -57,7 +56,7 @@ void ref_prepare(RefBlock& b, int o, const OscVoiceState& v, const UnisonTable& 
     int32_t gl[UNISON_MAX], gr[UNISON_MAX];
     for (int i = 0; i < UNISON_MAX; ++i) gl[i] = t.gain_l_q15[i], gr[i] = t.gain_r_q15[i];
     if (in.blend_q16[o] != OSC_NOT_MODULATED) unison_gains(t, clampi(in.blend_q16[o], 0, 65536) << 8, gl, gr);
-    int32_t pl = Q24_ONE, pr = Q24_ONE;
+    int32_t pl = ONE_Q24, pr = ONE_Q24;
     if (t.pan_modulated) pan_law_q24(clampi(in.pan[o], 0, 65535) << 8, &pl, &pr);
     int32_t common = clampi(in.fade_q15[o], 0, 32768);
     if (t.level_modulated) common = mul_shr(common, clampi(in.level_q15[o], 0, 32768), 15);
@@ -85,13 +84,13 @@ int32_t ref_source(int32_t source, int32_t partner, const int32_t* sub, const in
     return source == WSRC_PARTNER ? partner : source == WSRC_SUB ? sub[n] : source == WSRC_NOISE ? noise[n] : 0;
 }
 
-void ref_mix(int32_t s, const RefBlock& b, int i, int n, bool stereo, int32_t out[4][OSC_FRAMES]) {
+void ref_mix(int32_t s, const RefBlock& b, int i, int n, bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK]) {
     out[b.bus][n] += int32_t((int64_t(s) * b.gl[i]) >> 6);
     if (stereo) out[b.bus + 1][n] += int32_t((int64_t(s) * b.gr[i]) >> 6);
 }
 
 void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
-                int32_t pitch, int frames, bool stereo, int32_t out[4][OSC_FRAMES]) {
+                int32_t pitch, int frames, bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK]) {
     RefBlock bl[2];
     for (int o = 0; o < 2; ++o) ref_prepare(bl[o], o, v, tables[o], in, slots[o], pitch, stereo);
     RefBlock& a = bl[0];
@@ -102,15 +101,15 @@ void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
     auto reads = [&](const RefBlock& x, const RefBlock& y, int32_t s) { return needed(x, y) && x.warp.source == s; };
 
     SubNoiseState& sn = v.warp.sub_noise;
-    const int64_t sub_pitch = int64_t(pitch) + v.tune_q24 + int64_t(clampi(in.sub_oct, -4, 4)) * 12 * Q24_ONE -
-                              69 * Q24_ONE;
+    const int64_t sub_pitch = int64_t(pitch) + v.tune_q24 + int64_t(clampi(in.sub_oct, -4, 4)) * 12 * ONE_Q24 -
+                              69 * ONE_Q24;
     uint32_t sub_inc = ref_pitch_rate(sub_pitch, in.sub_pitch_oct_q24);
     if (sub_inc > 0x80000000u) sub_inc = 0x80000000u;
     const int32_t sub_level = mul_shr(clampi(in.sub_level_q15, 0, 32768), v.vol_q24, 24);
     const int32_t noise_level = mul_shr(mul_shr(clampi(in.noise_level_q15, 0, 32768), 0x666666, 24), v.vol_q24, 24);
     const bool warp_sub = reads(a, b, WSRC_SUB) || reads(b, a, WSRC_SUB);
     const bool warp_noise = reads(a, b, WSRC_NOISE) || reads(b, a, WSRC_NOISE);
-    int32_t sub[OSC_FRAMES] = {}, noise[OSC_FRAMES] = {};
+    int32_t sub[SUB_BLOCK] = {}, noise[SUB_BLOCK] = {};
     const bool sub_noise = in.sub_level_q15 != 0 || in.noise_level_q15 != 0 || warp_sub || warp_noise;
     if (sub_noise) {
         sub_render(&sn.sub_phase, sub_inc, in.sub_shape, sub, frames);
@@ -167,8 +166,8 @@ void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
                                        ? bl[o].warp.ratio_from_q16 + uint32_t((bl[o].warp.ratio_diff_q16 * frames) >> 4)
                                        : 0;
     if (sub_noise) {
-        const int32_t sbus = (in.dry & OSC_DRY_SUB) ? OSC_DRY_L : OSC_FILTER_L;
-        const int32_t nbus = (in.dry & OSC_DRY_NOISE) ? OSC_DRY_L : OSC_FILTER_L;
+        const int32_t sbus = (in.dry & OSC_DRY_SUB) ? BUS_DRY_L : BUS_FILTER_L;
+        const int32_t nbus = (in.dry & OSC_DRY_NOISE) ? BUS_DRY_L : BUS_FILTER_L;
         for (int n = 0; n < frames; ++n) {
             const int32_t s = (sub[n] * sub_level) >> 6, z = (noise[n] * noise_level) >> 6;
             out[sbus][n] += s;
@@ -206,7 +205,7 @@ const Table& with_edges() {
 
 struct Case {
     const char* name;
-    std::function<void(Voice&)> setup;
+    PatchFields fields;  // set on the test patch before the note starts
     std::function<void(OscFrameInput&, int block)> edit;  // per sub-block modulation, may be empty
     bool stereo = true;
     std::function<void(Voice&, int block)> retable = nullptr;  // per sub-block slot change, may be empty
@@ -221,7 +220,7 @@ void check_once(const Case& c, double note, int blocks, bool with_memo) {
     v.slots[0] = two_frames().view();
     v.slots[1] = with_edges().view();
     v.stereo = c.stereo;
-    c.setup(v);
+    v.patch.set(c.fields);
     v.start();
     OscVoiceState ref = v.state;
     int64_t energy = 0;
@@ -231,13 +230,13 @@ void check_once(const Case& c, double note, int blocks, bool with_memo) {
         OscFrameInput in = v.input;
         if (c.edit) c.edit(in, k);
         if (c.retable) c.retable(v, k);
-        int32_t got[4][OSC_FRAMES] = {}, want[4][OSC_FRAMES] = {};
+        int32_t got[BUS_COUNT][SUB_BLOCK] = {}, want[BUS_COUNT][SUB_BLOCK] = {};
         for (int b = 0; b < 4; ++b)
-            for (int n = 0; n < OSC_FRAMES; ++n) got[b][n] = want[b][n] = 7 * b + n;  // the render adds
+            for (int n = 0; n < SUB_BLOCK; ++n) got[b][n] = want[b][n] = 7 * b + n;  // the render adds
         osc_render(v.state, v.tables, in, v.slots, pitch, frames, c.stereo, got, with_memo ? &memo : nullptr);
         ref_render(ref, v.tables, in, v.slots, pitch, frames, c.stereo, want);
         for (int b = 0; b < 4; ++b)
-            for (int n = 0; n < OSC_FRAMES; ++n) {
+            for (int n = 0; n < SUB_BLOCK; ++n) {
                 ASSERT_EQ(got[b][n], want[b][n]) << c.name << " block " << k << " bus " << b << " frame " << n;
                 const int64_t s = got[b][n] - (7 * b + n);
                 energy += s < 0 ? -s : s;
@@ -260,110 +259,56 @@ void check(const Case& c, double note, int blocks) {
     }
 }
 
+// Representative configurations: the patch fields each one sets, the per-sub-block modulation.
 std::vector<Case> cases() {
-    std::vector<Case> cs;
-    cs.push_back({"no warp, one frame", [](Voice&) {}, nullptr});
-    cs.push_back({"no warp, one frame, mono", [](Voice&) {}, nullptr, false});
-    cs.push_back({"two-frame blend", [](Voice& v) { v.patch.u16(A_POS, 0x5123); }, nullptr});
-    cs.push_back({"blend with edges on B", [](Voice& v) {
-                      v.patch.u16(A_LEVEL, 0);
-                      v.patch.u16(B + A_LEVEL, 50000);
-                      v.patch.u16(B + A_POS, 0x9876);
-                  }, nullptr});
-    cs.push_back({"unison 8 with blend, modulated", [](Voice& v) {
-                      v.patch.s8(A_UNISON, 8);
-                      v.patch.u16(A_DETUNE, 30000);
-                      v.patch.u16(A_POS, 0x3000);
-                      v.patch.u16(A_WIDTH, 40000);
-                  }, [](OscFrameInput& in, int k) {
-                      in.spread_q16[0] = 2000 + 700 * k;
-                      in.blend_q16[0] = 60000 - 900 * k;
-                      in.pitch_oct_q24[0] = 9000 * k;
-                      in.pos[0] = 0x3000 + 0x400 * k;
-                  }});
-    cs.push_back({"SYNC on A, unison 3, amount moving", [](Voice& v) {
-                      v.patch.u8(A_WARP, WARP_SYNC);
-                      v.patch.s8(A_UNISON, 3);
-                      v.patch.u16(A_DETUNE, 20000);
-                  }, [](OscFrameInput& in, int k) { in.amount[0] = (k * 5000) % 65536; }});
-    cs.push_back({"patch applied again mid-note", [](Voice& v) { v.patch.s8(A_UNISON, 4); }, nullptr, true,
-                  [](Voice& v, int k) {
-                      if (k != 7) return;
-                      v.patch.u16(A_DETUNE, 50000);
-                      v.patch.u16(A_WIDTH, 10000);
-                      unison_setup(v.tables[0], v.patch.b, 0, false, false);
-                  }});
-    cs.push_back({"sub bent and moved an octave, noise pitch moving, FM (sub) on A", [](Voice& v) {
-                      v.patch.u16(SUB_LEVEL, 40000);
-                      v.patch.u16(NOISE_LEVEL, 30000);
-                      v.patch.u8(A_WARP, WARP_FM_SUB);
-                      v.patch.u16(A_AMT, 30000);
-                  }, [](OscFrameInput& in, int k) {
-                      in.sub_pitch_oct_q24 = (k / 3) * 700000;
-                      in.sub_oct = (k / 7) % 3 - 1;
-                      in.noise_pitch = 20000 + (k / 4) * 3000;
-                  }});
-    // The amount steps on the short sub-blocks, so the ratio is still on its way at the next one.
-    cs.push_back({"SYNC on A, amount stepping on short sub-blocks", [](Voice& v) {
-                      v.patch.u8(A_WARP, WARP_SYNC);
-                      v.patch.s8(A_UNISON, 2);
-                  }, [](OscFrameInput& in, int k) { in.amount[0] = ((k + 1) / 5) * 9000; }});
-    cs.push_back({"SYNC on A and FM (A) on B, unison 8, sub and noise", [](Voice& v) {
-                      v.patch.s8(A_UNISON, 8);
-                      v.patch.s8(B + A_UNISON, 8);
-                      v.patch.u16(A_DETUNE, 25000);
-                      v.patch.u16(B + A_DETUNE, 25000);
-                      v.patch.u16(B + A_LEVEL, 50000);
-                      v.patch.u8(A_WARP, WARP_SYNC);
-                      v.patch.u16(A_AMT, 32768);
-                      v.patch.u8(B + A_WARP, WARP_FM_PARTNER);
-                      v.patch.u16(B + A_AMT, 32768);
-                      v.patch.u16(SUB_LEVEL, 40000);
-                      v.patch.u16(NOISE_LEVEL, 40000);
-                  }, nullptr});
-    cs.push_back({"FM (A) on B with A silent, unequal unison", [](Voice& v) {
-                      v.patch.u16(A_LEVEL, 0);
-                      v.patch.s8(A_UNISON, 3);
-                      v.patch.s8(B + A_UNISON, 5);
-                      v.patch.u16(B + A_LEVEL, 60000);
-                      v.patch.u8(B + A_WARP, WARP_FM_PARTNER);
-                      v.patch.u16(B + A_AMT, 45000);
-                  }, nullptr});
-    cs.push_back({"AM (B) on A, partner read by A", [](Voice& v) {
-                      v.patch.s8(A_UNISON, 4);
-                      v.patch.s8(B + A_UNISON, 2);
-                      v.patch.u16(B + A_LEVEL, 30000);
-                      v.patch.u8(A_WARP, WARP_AM_PARTNER);
-                      v.patch.u16(A_AMT, 40000);
-                  }, nullptr});
-    cs.push_back({"both read the partner", [](Voice& v) {
-                      v.patch.s8(A_UNISON, 2);
-                      v.patch.s8(B + A_UNISON, 3);
-                      v.patch.u16(B + A_LEVEL, 30000);
-                      v.patch.u8(A_WARP, WARP_PD);
-                      v.patch.u16(A_AMT, 50000);
-                      v.patch.u8(B + A_WARP, WARP_RM_PARTNER);
-                      v.patch.u16(B + A_AMT, 30000);
-                  }, nullptr});
-    cs.push_back({"sub and noise on, dry, sub and noise warps", [](Voice& v) {
-                      v.patch.u16(SUB_LEVEL, 50000);
-                      v.patch.u8(SUB_SHAPE, 3);
-                      v.patch.u16(NOISE_LEVEL, 50000);
-                      v.patch.u8(NOISE_COLOR, 1);
-                      v.patch.u16(NOISE_PITCH, 20000);
-                      v.patch.u8(FILTER_S, 0);
-                      v.patch.u8(FILTER_A, 0);
-                      v.patch.u8(A_WARP, WARP_FM_SUB);
-                      v.patch.u16(A_AMT, 30000);
-                      v.patch.u16(B + A_LEVEL, 40000);
-                      v.patch.u8(B + A_WARP, WARP_AM_NOISE);
-                      v.patch.u16(B + A_AMT, 50000);
-                  }, nullptr});
-    cs.push_back({"silent oscillators feeding nothing", [](Voice& v) {
-                      v.patch.u16(A_LEVEL, 0);
-                      v.patch.u16(SUB_LEVEL, 30000);
-                  }, nullptr});
-    return cs;
+    return {
+        {"no warp, one frame", {}},
+        {"no warp, one frame, mono", {}, nullptr, false},
+        {"two-frame blend", {{A_POS, 0x5123}}},
+        {"blend with edges on B", {{A_LEVEL, 0}, {B_LEVEL, 50000}, {B_POS, 0x9876}}},
+        {"unison 8 with blend, modulated", {{A_UNISON, 8}, {A_DETUNE, 30000}, {A_POS, 0x3000}, {A_WIDTH, 40000}},
+         [](OscFrameInput& in, int k) {
+             in.spread_q16[0] = 2000 + 700 * k;
+             in.blend_q16[0] = 60000 - 900 * k;
+             in.pitch_oct_q24[0] = 9000 * k;
+             in.pos[0] = 0x3000 + 0x400 * k;
+         }},
+        {"SYNC on A, unison 3, amount moving", {{A_WARP, WARP_SYNC}, {A_UNISON, 3}, {A_DETUNE, 20000}},
+         [](OscFrameInput& in, int k) { in.amount[0] = (k * 5000) % 65536; }},
+        {"patch applied again mid-note", {{A_UNISON, 4}}, nullptr, true,
+         [](Voice& v, int k) {
+             if (k != 7) return;
+             v.patch.set({{A_DETUNE, 50000}, {A_WIDTH, 10000}});
+             unison_setup(v.tables[0], v.patch.b, 0, false, false);
+         }},
+        {"sub bent and moved an octave, noise pitch moving, FM (sub) on A",
+         {{SUB_LEVEL, 40000}, {NOISE_LEVEL, 30000}, {A_WARP, WARP_FM_SUB}, {A_AMT, 30000}},
+         [](OscFrameInput& in, int k) {
+             in.sub_pitch_oct_q24 = (k / 3) * 700000;
+             in.sub_oct = (k / 7) % 3 - 1;
+             in.noise_pitch = 20000 + (k / 4) * 3000;
+         }},
+        // The amount steps on the short sub-blocks, so the ratio is still on its way at the next one.
+        {"SYNC on A, amount stepping on short sub-blocks", {{A_WARP, WARP_SYNC}, {A_UNISON, 2}},
+         [](OscFrameInput& in, int k) { in.amount[0] = ((k + 1) / 5) * 9000; }},
+        {"SYNC on A and FM (A) on B, unison 8, sub and noise",
+         {{A_UNISON, 8}, {B_UNISON, 8}, {A_DETUNE, 25000}, {B_DETUNE, 25000}, {B_LEVEL, 50000},
+          {A_WARP, WARP_SYNC}, {A_AMT, 32768}, {B_WARP, WARP_FM_PARTNER}, {B_AMT, 32768},
+          {SUB_LEVEL, 40000}, {NOISE_LEVEL, 40000}}},
+        {"FM (A) on B with A silent, unequal unison",
+         {{A_LEVEL, 0}, {A_UNISON, 3}, {B_UNISON, 5}, {B_LEVEL, 60000}, {B_WARP, WARP_FM_PARTNER},
+          {B_AMT, 45000}}},
+        {"AM (B) on A, partner read by A",
+         {{A_UNISON, 4}, {B_UNISON, 2}, {B_LEVEL, 30000}, {A_WARP, WARP_AM_PARTNER}, {A_AMT, 40000}}},
+        {"both read the partner",
+         {{A_UNISON, 2}, {B_UNISON, 3}, {B_LEVEL, 30000}, {A_WARP, WARP_PD}, {A_AMT, 50000},
+          {B_WARP, WARP_RM_PARTNER}, {B_AMT, 30000}}},
+        {"sub and noise on, dry, sub and noise warps",
+         {{SUB_LEVEL, 50000}, {SUB_SHAPE, SUB_SAW}, {NOISE_LEVEL, 50000}, {NOISE_COLOR, NOISE_PINK},
+          {NOISE_PITCH, 20000}, {FILTER_S, 0}, {FILTER_A, 0}, {A_WARP, WARP_FM_SUB}, {A_AMT, 30000},
+          {B_LEVEL, 40000}, {B_WARP, WARP_AM_NOISE}, {B_AMT, 50000}}},
+        {"silent oscillators feeding nothing", {{A_LEVEL, 0}, {SUB_LEVEL, 30000}}},
+    };
 }
 
 // Held notes keep what they read of a frame until its samples change: samples rewritten in
@@ -372,10 +317,7 @@ TEST(OscRenderExact, SamplesRewrittenUnderAHeldNoteAreHeardAtOnce) {
     for (int unison : {1, 8})
         for (int pos : {0, 0x5123}) {
             Table table = two_frames();
-            Case c{"rewritten samples", [&](Voice& v) {
-                       v.patch.s8(A_UNISON, unison);
-                       v.patch.u16(A_POS, pos);
-                   }, nullptr, true, [&](Voice& v, int k) {
+            Case c{"rewritten samples", {{A_UNISON, unison}, {A_POS, pos}}, nullptr, true, [&](Voice& v, int k) {
                        if (k == 9)
                            for (int8_t& x : table.data) x = int8_t(-x / 2);
                        if (k == 0 || k == 9) v.slots[0] = table.view();
@@ -394,8 +336,8 @@ TEST(OscRenderExact, VoicesAtDifferentPositionsTakingTurnsReadTheirOwnFrames) {
     for (int k = 0; k < 2; ++k) {
         Voice& v = voices[k];
         v.slots[0] = two_frames().view();
-        v.patch.s8(A_UNISON, 8);
-        v.patch.u16(A_DETUNE, 20000);
+        v.patch.set(A_UNISON, 8);
+        v.patch.set(A_DETUNE, 20000);
         v.start();
         refs[k] = v.state;
     }
@@ -405,11 +347,11 @@ TEST(OscRenderExact, VoicesAtDifferentPositionsTakingTurnsReadTheirOwnFrames) {
             Voice& v = voices[k];
             OscFrameInput in = v.input;
             in.pos[0] = k == 0 ? 0x2000 : 0xd000;
-            int32_t got[4][OSC_FRAMES] = {}, want[4][OSC_FRAMES] = {};
-            osc_render(v.state, v.tables, in, v.slots, pitch, OSC_FRAMES, true, got, &memos[k]);
-            ref_render(refs[k], v.tables, in, v.slots, pitch, OSC_FRAMES, true, want);
+            int32_t got[BUS_COUNT][SUB_BLOCK] = {}, want[BUS_COUNT][SUB_BLOCK] = {};
+            osc_render(v.state, v.tables, in, v.slots, pitch, SUB_BLOCK, true, got, &memos[k]);
+            ref_render(refs[k], v.tables, in, v.slots, pitch, SUB_BLOCK, true, want);
             for (int b = 0; b < 4; ++b)
-                for (int n = 0; n < OSC_FRAMES; ++n)
+                for (int n = 0; n < SUB_BLOCK; ++n)
                     ASSERT_EQ(got[b][n], want[b][n]) << "voice " << k << " block " << block << " bus " << b;
         }
 }
@@ -422,19 +364,11 @@ TEST(OscRenderExact, RepresentativeConfigurationsMatchTheReference) {
 TEST(OscRenderExact, EveryWarpModeMatchesTheReference) {
     for (int mode = 0; mode < WARP_MODE_COUNT; ++mode)
         for (int unison : {1, 2, 8}) {
-            Case c{"warp mode", [&](Voice& v) {
-                       v.patch.u8(A_WARP, mode);
-                       v.patch.u8(B + A_WARP, (mode * 7 + 3) % WARP_MODE_COUNT);
-                       v.patch.s8(A_UNISON, unison);
-                       v.patch.s8(B + A_UNISON, 9 - unison);
-                       v.patch.u16(A_DETUNE, 20000);
-                       v.patch.u16(B + A_DETUNE, 10000);
-                       v.patch.u16(B + A_LEVEL, 35000);
-                       v.patch.u16(A_POS, 0x4000);
-                       v.patch.u16(B + A_POS, 0xc000);
-                       v.patch.u16(SUB_LEVEL, 20000);
-                       v.patch.u16(NOISE_LEVEL, 20000);
-                   }, [](OscFrameInput& in, int k) {
+            Case c{"warp mode",
+                   {{A_WARP, mode}, {B_WARP, (mode * 7 + 3) % WARP_MODE_COUNT}, {A_UNISON, unison},
+                    {B_UNISON, 9 - unison}, {A_DETUNE, 20000}, {B_DETUNE, 10000}, {B_LEVEL, 35000},
+                    {A_POS, 0x4000}, {B_POS, 0xc000}, {SUB_LEVEL, 20000}, {NOISE_LEVEL, 20000}},
+                   [](OscFrameInput& in, int k) {
                        in.amount[0] = (9000 + 4111 * k) % 65536;
                        in.amount[1] = (30000 + 2999 * k) % 65536;
                    }};

@@ -11,27 +11,12 @@ namespace {
 
 constexpr double kSubGain = 0x5429 / 32768.0;  // the sub's output factor (it is inverted)
 
-// A voice with both oscillators silent.
-Voice bare_voice() {
-    Voice v;
-    v.patch.u16(A_LEVEL, 0);
-    return v;
-}
-
-Voice sub_voice(int shape, int oct) {
-    Voice v = bare_voice();
-    v.patch.u8(SUB_SHAPE, shape);
-    v.patch.s8(SUB_OCT, oct);
-    v.patch.u16(SUB_LEVEL, 65535);
-    return v;
-}
-
 TEST(OscSub, OctaveTransposesTheNote) {
     for (int oct : {-4, -1, 0, 1, 2}) {
         Voice v = sub_voice(SUB_SINE, oct);
         v.start();
         const auto out = v.render(1 << 16, 69);
-        EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 440.0 * std::pow(2.0, oct), 0.05) << oct;
+        EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 440.0 * std::pow(2.0, oct), 0.05) << oct;
     }
 }
 
@@ -53,7 +38,7 @@ TEST(OscSub, ShapesHaveTheirHarmonics) {
         v.start();
         const auto out = v.render(1 << 15, 57);
         for (int k = 1; k <= 5; ++k)
-            EXPECT_NEAR(tone(out[OSC_FILTER_L], 220.0 * k), c.h[k - 1] * kSubGain, 0.004)
+            EXPECT_NEAR(tone(out[BUS_FILTER_L], 220.0 * k), c.h[k - 1] * kSubGain, 0.004)
                 << "shape " << c.shape << " harmonic " << k;
     }
 }
@@ -63,55 +48,55 @@ TEST(OscSub, SubIsInvertedAndStartsAtPhaseZero) {
     v.start();
     const auto out = v.render(32, 69);
     for (int n = 0; n < 32; ++n)
-        EXPECT_NEAR(out[OSC_FILTER_L][size_t(n)], -kSubGain * std::sin(2 * kPi * 440 * n / kRate), 0.002) << n;
+        EXPECT_NEAR(out[BUS_FILTER_L][size_t(n)], -kSubGain * std::sin(2 * kPi * 440 * n / kRate), 0.002) << n;
 }
 
 TEST(OscSub, LevelIsLinearAndOutOfRangeShapesAreSilent) {
     for (uint32_t level : {65535u, 32768u, 8192u}) {
         Voice v = sub_voice(SUB_SINE, 0);
-        v.patch.u16(SUB_LEVEL, level);
+        v.patch.set(SUB_LEVEL, level);
         v.start();
         const auto out = v.render(8192, 69);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), kSubGain * level / 65536.0, 0.003) << level;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kSubGain * level / 65536.0, 0.003) << level;
     }
     for (int shape : {6, 200, 255}) {
         Voice v = sub_voice(shape, 0);
         v.start();
-        EXPECT_EQ(peak_abs(v.render(256, 69)[OSC_FILTER_L]), 0.0) << shape;
+        EXPECT_EQ(peak_abs(v.render(256, 69)[BUS_FILTER_L]), 0.0) << shape;
     }
 }
 
 TEST(OscSub, RoutingPitchModulationAndTheCapAtHalfTheRate) {
     Voice v = sub_voice(SUB_SINE, 0);
-    v.patch.u8(FILTER_S, 0);
+    v.patch.set(FILTER_S, 0);
     v.start();
     auto out = v.render(1 << 16, 69, [](OscFrameInput& in) { in.sub_pitch_oct_q24 = 1 << 24; });
-    EXPECT_EQ(peak_abs(out[OSC_FILTER_L]), 0.0);
-    EXPECT_NEAR(peak_hz(out[OSC_DRY_L]), 880.0, 0.05);
-    EXPECT_NEAR(peak_hz(out[OSC_DRY_R]), 880.0, 0.05);
+    EXPECT_EQ(peak_abs(out[BUS_FILTER_L]), 0.0);
+    EXPECT_NEAR(peak_hz(out[BUS_DRY_L]), 880.0, 0.05);
+    EXPECT_NEAR(peak_hz(out[BUS_DRY_R]), 880.0, 0.05);
     // Four octaves above note 127: held at half the rate, where a sine from phase 0 reads 0.
     Voice high = sub_voice(SUB_SINE, 4);
     high.start();
     out = high.render(4096, 127);
-    EXPECT_LT(peak_abs(out[OSC_FILTER_L]), 0.01);
+    EXPECT_LT(peak_abs(out[BUS_FILTER_L]), 0.01);
 }
 
 TEST(OscSub, SilentSubStillRuns) {
     // Rendered at level 0 for 1000 samples, then heard: it carries on from where it would be.
     Voice v = sub_voice(SUB_SINE, 0);
-    v.patch.u16(SUB_LEVEL, 0);
+    v.patch.set(SUB_LEVEL, 0);
     v.start();
     auto silent = v.render(1000, 69);
-    EXPECT_EQ(peak_abs(silent[OSC_FILTER_L]), 0.0);
+    EXPECT_EQ(peak_abs(silent[BUS_FILTER_L]), 0.0);
     const auto out = v.render(8, 69, [](OscFrameInput& in) { in.sub_level_q15 = 32767; });
     for (int n = 0; n < 8; ++n)
-        EXPECT_NEAR(out[OSC_FILTER_L][size_t(n)], -kSubGain * std::sin(2 * kPi * 440 * (1000 + n) / kRate), 0.002);
+        EXPECT_NEAR(out[BUS_FILTER_L][size_t(n)], -kSubGain * std::sin(2 * kPi * 440 * (1000 + n) / kRate), 0.002);
 }
 
 Voice noise_voice(int color) {
     Voice v = bare_voice();
-    v.patch.u8(NOISE_COLOR, color);
-    v.patch.u16(NOISE_LEVEL, 65535);
+    v.patch.set(NOISE_COLOR, color);
+    v.patch.set(NOISE_LEVEL, 65535);
     return v;
 }
 
@@ -131,7 +116,7 @@ TEST(OscNoise, FreshVoiceRestartsFromItsSeed) {
         v.render(100 * round, 69);  // play a while, then start fresh again
         v.start(true);
         const auto out = v.render(64, 69);
-        for (int n = 0; n < 64; ++n) EXPECT_NEAR(out[OSC_FILTER_L][size_t(n)], ref[size_t(n)], 1e-4) << n;
+        for (int n = 0; n < 64; ++n) EXPECT_NEAR(out[BUS_FILTER_L][size_t(n)], ref[size_t(n)], 1e-4) << n;
     }
 }
 
@@ -142,7 +127,7 @@ TEST(OscNoise, RestartedVoiceCarriesOn) {
     v.render(32, 69);
     v.start(false);
     const auto out = v.render(64, 69);
-    for (int n = 0; n < 64; ++n) EXPECT_NEAR(out[OSC_FILTER_L][size_t(n)], ref[size_t(32 + n)], 1e-4) << n;
+    for (int n = 0; n < 64; ++n) EXPECT_NEAR(out[BUS_FILTER_L][size_t(n)], ref[size_t(32 + n)], 1e-4) << n;
 }
 
 // Mean spectral power density in a frequency band.
@@ -168,7 +153,7 @@ TEST(OscNoise, ColoursTiltTheSpectrum) {
         Voice v = noise_voice(c.color);
         v.start();
         const auto out = v.render(1 << 18, 69);
-        const std::vector<double> p = power(out[OSC_FILTER_L]);
+        const std::vector<double> p = power(out[BUS_FILTER_L]);
         const double tilt = 10 * std::log10(band(p, 100, 300) / band(p, 12000, 16000));
         EXPECT_GT(tilt, c.lo_db) << "colour " << c.color;
         EXPECT_LT(tilt, c.hi_db) << "colour " << c.color;
@@ -179,7 +164,7 @@ TEST(OscNoise, CrushHoldsSixSamplesCountedFromEachSubBlock) {
     Voice v = noise_voice(NOISE_CRUSH);
     v.start();
     const auto out = v.render(64, 69);
-    const auto& x = out[OSC_FILTER_L];
+    const auto& x = out[BUS_FILTER_L];
     for (int block = 0; block < 4; ++block) {
         const size_t at = size_t(block * 16);
         for (size_t run : {size_t(0), size_t(6), size_t(12)}) {
@@ -194,8 +179,8 @@ TEST(OscNoise, CrushHoldsSixSamplesCountedFromEachSubBlock) {
 
 TEST(OscNoise, PitchAboveOneOctaveUpStaysThere) {
     Voice a = noise_voice(NOISE_WHITE), b = noise_voice(NOISE_WHITE);
-    a.patch.u16(NOISE_PITCH, 40960);
-    b.patch.u16(NOISE_PITCH, 60000);
+    a.patch.set(NOISE_PITCH, 40960);
+    b.patch.set(NOISE_PITCH, 60000);
     a.start();
     b.start();
     const auto x = a.render(512, 69), y = b.render(512, 69);
@@ -205,36 +190,36 @@ TEST(OscNoise, PitchAboveOneOctaveUpStaysThere) {
 TEST(OscNoise, LowerPitchDarkensTheNoise) {
     // Eight octaves down: new values every 256 samples, interpolated: almost nothing up high.
     Voice v = noise_voice(NOISE_WHITE);
-    v.patch.u16(NOISE_PITCH, 16384);
+    v.patch.set(NOISE_PITCH, 16384);
     v.start();
     const auto out = v.render(1 << 17, 69);
-    const std::vector<double> p = power(out[OSC_FILTER_L]);
+    const std::vector<double> p = power(out[BUS_FILTER_L]);
     EXPECT_GT(10 * std::log10(band(p, 10, 60) / band(p, 2000, 4000)), 40.0);
 }
 
 TEST(OscNoise, LevelIsSquaredAndRoutable) {
     Voice v = noise_voice(NOISE_WHITE);
-    v.patch.u16(NOISE_LEVEL, 32768);
-    v.patch.u8(FILTER_N, 0);
+    v.patch.set(NOISE_LEVEL, 32768);
+    v.patch.set(FILTER_N, 0);
     v.start();
     const auto out = v.render(64, 69);
     const std::vector<double> ref = reference_white(64);
-    EXPECT_EQ(peak_abs(out[OSC_FILTER_L]), 0.0);
+    EXPECT_EQ(peak_abs(out[BUS_FILTER_L]), 0.0);
     for (int n = 0; n < 64; ++n) {
-        EXPECT_NEAR(out[OSC_DRY_L][size_t(n)], ref[size_t(n)] / 4, 1e-4) << n;
-        EXPECT_EQ(out[OSC_DRY_L][size_t(n)], out[OSC_DRY_R][size_t(n)]) << n;
+        EXPECT_NEAR(out[BUS_DRY_L][size_t(n)], ref[size_t(n)] / 4, 1e-4) << n;
+        EXPECT_EQ(out[BUS_DRY_L][size_t(n)], out[BUS_DRY_R][size_t(n)]) << n;
     }
 }
 
 TEST(OscNoise, SilentNoiseKeepsItsState) {
     // Sub and noise both at level 0: nothing is drawn, so the noise still starts at its seed.
     Voice v = noise_voice(NOISE_WHITE);
-    v.patch.u16(NOISE_LEVEL, 0);
+    v.patch.set(NOISE_LEVEL, 0);
     v.start();
     v.render(500, 69);
     const auto out = v.render(16, 69, [](OscFrameInput& in) { in.noise_level_q15 = 32767; });
     const std::vector<double> ref = reference_white(16);
-    for (int n = 0; n < 16; ++n) EXPECT_NEAR(out[OSC_FILTER_L][size_t(n)], ref[size_t(n)], 1e-4) << n;
+    for (int n = 0; n < 16; ++n) EXPECT_NEAR(out[BUS_FILTER_L][size_t(n)], ref[size_t(n)], 1e-4) << n;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(OscPitch, SineFramePeaksAtTheNotesFrequency) {
         Voice v = voice_with(t);
         v.start();
         const auto out = v.render(1 << 16, c.note);
-        EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), c.hz, 0.05) << "note " << c.note;
+        EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), c.hz, 0.05) << "note " << c.note;
     }
 }
 
@@ -35,12 +35,12 @@ TEST(OscPitch, OctaveSemitoneAndFineShiftThePitch) {
                           {0, -12, -100, 207.6523}};
     for (const Case& c : cases) {
         Voice v = voice_with(t);
-        v.patch.s8(A_OCT, c.oct);
-        v.patch.s8(A_SEMI, c.semi);
-        v.patch.s8(A_FINE, c.fine);
+        v.patch.set(A_OCT, c.oct);
+        v.patch.set(A_SEMI, c.semi);
+        v.patch.set(A_FINE, c.fine);
         v.start();
         const auto out = v.render(1 << 16, 69);
-        EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), c.hz, 0.05) << c.oct << " " << c.semi << " " << c.fine;
+        EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), c.hz, 0.05) << c.oct << " " << c.semi << " " << c.fine;
     }
 }
 
@@ -50,8 +50,8 @@ TEST(OscPitch, FullLevelSineReachesItsTableAmplitude) {
     Voice v = voice_with(t);
     v.start();
     const auto out = v.render(8192, 69);
-    EXPECT_NEAR(tone(out[OSC_FILTER_L], 440.0), 0.9, 0.01);
-    EXPECT_NEAR(tone(out[OSC_FILTER_R], 440.0), 0.9, 0.01);
+    EXPECT_NEAR(tone(out[BUS_FILTER_L], 440.0), 0.9, 0.01);
+    EXPECT_NEAR(tone(out[BUS_FILTER_R], 440.0), 0.9, 0.01);
 }
 
 TEST(OscPitch, PitchModulationInOctaves) {
@@ -59,7 +59,7 @@ TEST(OscPitch, PitchModulationInOctaves) {
     Voice v = voice_with(t);
     v.start();
     const auto out = v.render(1 << 16, 69, [](OscFrameInput& in) { in.pitch_oct_q24[0] = -(1 << 24); });
-    EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 220.0, 0.05);
+    EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 220.0, 0.05);
 }
 
 TEST(OscPitch, PitchStopsAtHalfTheSampleRate) {
@@ -69,7 +69,7 @@ TEST(OscPitch, PitchStopsAtHalfTheSampleRate) {
     Voice v = voice_with(t);
     v.start();
     const auto out = v.render(4096, 69 + 12 * 8);
-    EXPECT_LT(peak_abs(out[OSC_FILTER_L]), 0.05);
+    EXPECT_LT(peak_abs(out[BUS_FILTER_L]), 0.05);
 }
 
 // Frame f holds harmonic (f mod 8) + 1, so the harmonics read tell the frames read.
@@ -143,7 +143,7 @@ TEST(OscLevels, LevelFollowsTheHighestHarmonicBelowHalfTheRate) {
         Voice v = voice_with(t);
         v.start();
         const auto out = v.render(8192, note);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], f), level_amplitude(expect), 0.02) << "note " << note;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], f), level_amplitude(expect), 0.02) << "note " << note;
     }
 }
 
@@ -171,7 +171,7 @@ TEST(OscLevels, BandLimitedSawHighUpKeepsAliasesFarBelowTheFundamental) {
         const auto out = v.render(1 << 15, note);
         // Harmonics folded back from above half the rate would sit within 10 dB of the
         // fundamental; what is left are the interpolator's images, more than 30 dB down.
-        EXPECT_LT(10 * std::log10(alias_ratio(out[OSC_FILTER_L], freq_of_note(note))), -30.0) << "note " << note;
+        EXPECT_LT(10 * std::log10(alias_ratio(out[BUS_FILTER_L], freq_of_note(note))), -30.0) << "note " << note;
     }
 }
 
@@ -182,9 +182,9 @@ TEST(OscLevels, VeryHighNotesKeepAtMostFourHarmonics) {
     v.start();
     const double f = freq_of_note(101);
     const auto out = v.render(1 << 15, 101);
-    const double h1 = tone(out[OSC_FILTER_L], f);
-    EXPECT_NEAR(tone(out[OSC_FILTER_L], 4 * f) / h1, 0.25, 0.03);
-    for (int h = 5; h <= 7; ++h) EXPECT_LT(tone(out[OSC_FILTER_L], h * f) / h1, 0.01) << h;
+    const double h1 = tone(out[BUS_FILTER_L], f);
+    EXPECT_NEAR(tone(out[BUS_FILTER_L], 4 * f) / h1, 0.25, 0.03);
+    for (int h = 5; h <= 7; ++h) EXPECT_LT(tone(out[BUS_FILTER_L], h * f) / h1, 0.01) << h;
 }
 
 TEST(OscEdges, EmptyFrameWithOneEdgeIsABandLimitedSaw) {
@@ -225,9 +225,9 @@ TEST(OscEdges, EdgesPlusFrameRebuildTheWaveform) {
         const double f = freq_of_note(note);
         const auto out = v.render(1 << 14, note);
         // Harmonic 1: the sine (0.3, phase 0) and the saw's first harmonic (0.5 / pi, phase 0) add.
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], f), 0.3 + 0.5 / kPi, 0.01) << note;
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 2 * f), 0.5 / (2 * kPi), 0.01) << note;
-        EXPECT_LT(10 * std::log10(alias_ratio(out[OSC_FILTER_L], f)), -30.0) << note;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], f), 0.3 + 0.5 / kPi, 0.01) << note;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 2 * f), 0.5 / (2 * kPi), 0.01) << note;
+        EXPECT_LT(10 * std::log10(alias_ratio(out[BUS_FILTER_L], f)), -30.0) << note;
     }
 }
 

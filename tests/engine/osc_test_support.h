@@ -4,51 +4,56 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "WarpOscillator.h"
+#include "osc/WarpOscillator.h"
+#include "fourier.h"
+#include "synth/param_table.h"
 
 namespace osc_test {
 
 constexpr double kRate = 24000000.0 / 544.0;  // engine sample rate
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kPatchBytes = 1104;
 constexpr double kQ24 = 16777216.0;
 
-// Patch field offsets (the patch image layout).
-enum : int {
-    A_TABLE = 0, A_WARP = 2, A_OCT = 3, A_SEMI = 4, A_FINE = 5, A_POS = 6, A_AMT = 8, A_LEVEL = 10,
-    A_UNISON = 12, A_RANGE = 13, A_DETUNE = 14, A_BLEND = 16, A_WIDTH = 18, A_PAN = 20, A_PHASE = 22,
-    A_RAND = 24, B = 26, SUB_SHAPE = 172, SUB_OCT = 173, SUB_LEVEL = 174, NOISE_COLOR = 176,
-    NOISE_LEVEL = 178, NOISE_PITCH = 180, FILTER_A = 201, FILTER_B = 202, FILTER_N = 203, FILTER_S = 204,
-    VOICES = 1076, V1_TUNE = 1077, V1_PAN = 1085, RAND_CUT = 1094, RAND_TUNE = 1096, RAND_PAN = 1098,
-    RAND_VOL = 1100,
+// Patch fields by parameter and the value each is set to, in the order they are written.
+struct PatchField {
+    int32_t param;
+    int32_t value;
 };
+using PatchFields = std::vector<PatchField>;
 
+// A patch image for one voice, its fields written by parameter (ParamId): the offset and the
+// width come from the parameter table, so the tests follow params.def.
 struct Patch {
-    uint8_t b[kPatchBytes] = {};
+    uint8_t b[PATCH_BYTES] = {};
     Patch() {
-        u16(A_LEVEL, 65535);
-        s8(A_UNISON, 1);
-        s8(B + A_UNISON, 1);
-        s8(A_RANGE, 2);
-        s8(B + A_RANGE, 2);
-        u16(A_WIDTH, 65535);
-        u16(B + A_WIDTH, 65535);
-        u16(A_PAN, 0x8000);
-        u16(B + A_PAN, 0x8000);
-        u16(A_BLEND, 49152);
-        u16(B + A_BLEND, 49152);
-        s8(SUB_OCT, -1);
-        u16(NOISE_PITCH, 32768);
-        b[FILTER_A] = b[FILTER_B] = b[FILTER_N] = b[FILTER_S] = 1;
+        set(A_LEVEL, 65535);
+        set(A_UNISON, 1);
+        set(B_UNISON, 1);
+        set(A_RANGE, 2);
+        set(B_RANGE, 2);
+        set(A_WIDTH, 65535);
+        set(B_WIDTH, 65535);
+        set(A_PAN, 0x8000);
+        set(B_PAN, 0x8000);
+        set(A_BLEND, 49152);
+        set(B_BLEND, 49152);
+        set(SUB_OCT, -1);
+        set(NOISE_PITCH, 32768);
+        for (int32_t p : {FILTER_A, FILTER_B, FILTER_N, FILTER_S}) set(p, 1);
     }
-    void u16(int at, uint32_t v) { b[at] = uint8_t(v); b[at + 1] = uint8_t(v >> 8); }
-    void s8(int at, int v) { b[at] = uint8_t(int8_t(v)); }
-    void u8(int at, int v) { b[at] = uint8_t(v); }
+    // Writes value little-endian into the field of parameter p (1, 2 or 4 bytes).
+    void set(int32_t p, int32_t value) {
+        const ParamDesc d = param_table_desc(p);
+        ASSERT_TRUE(d.size == 1 || d.size == 2 || d.size == 4) << param_ident(p);
+        for (int i = 0; i < d.size; ++i) b[d.offset + i] = uint8_t(uint32_t(value) >> (8 * i));
+    }
+    void set(const PatchFields& fields) {
+        for (const PatchField& f : fields) set(f.param, f.value);
+    }
 };
 
 // The Catmull-Rom kernel's response at nu cycles per sample, and the level pre-emphasis the
@@ -180,66 +185,37 @@ struct Voice {
     }
 };
 
-// Magnitude of the DFT of x at frequency f (Hz) with a Hann window, scaled so that a sine of
-// amplitude A reads A.
-inline double tone(const std::vector<double>& x, double f) {
-    std::complex<double> s = 0;
-    double w = 0;
-    const size_t n = x.size();
-    for (size_t i = 0; i < n; ++i) {
-        const double win = 0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n));
-        s += x[i] * win * std::polar(1.0, -2 * kPi * f * double(i) / kRate);
-        w += win;
-    }
-    return 2 * std::abs(s) / w;
+// One frame holding a sine of 0.9 (stored as 115 of 128), and a voice playing it on oscillator A.
+inline const Table& sine_frame() {
+    static const Table t = Table::of(1, [](int) { return sine(0.9); });
+    return t;
+}
+constexpr double kStoredSine = 115 / 128.0;
+inline Voice sine_voice() {
+    Voice v;
+    v.slots[0] = sine_frame().view();
+    return v;
+}
+// A voice with both oscillators silent (B is by default), and one whose sub alone sounds.
+inline Voice bare_voice() {
+    Voice v;
+    v.patch.set(A_LEVEL, 0);
+    return v;
+}
+inline Voice sub_voice(int shape, int oct) {
+    Voice v = bare_voice();
+    v.patch.set(SUB_SHAPE, shape);
+    v.patch.set(SUB_OCT, oct);
+    v.patch.set(SUB_LEVEL, 65535);
+    return v;
 }
 
-// Power spectrum by a plain radix-2 FFT (size a power of 2), Hann window; bin k is k x rate / n.
-inline std::vector<double> power(const std::vector<double>& x) {
-    size_t n = 1;
-    while (n * 2 <= x.size()) n *= 2;
-    std::vector<std::complex<double>> a(n);
-    for (size_t i = 0; i < n; ++i) a[i] = x[i] * (0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n)));
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2 * kPi / double(len));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> wn = 1;
-            for (size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wn;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                wn *= w;
-            }
-        }
-    }
-    std::vector<double> p(n / 2);
-    for (size_t k = 0; k < n / 2; ++k) p[k] = std::norm(a[k]);
-    return p;
-}
-
-// Frequency of the strongest spectral peak, refined by a parabola through the peak bin.
-inline double peak_hz(const std::vector<double>& x) {
-    const std::vector<double> p = power(x);
-    size_t best = 1;
-    for (size_t k = 1; k + 1 < p.size(); ++k)
-        if (p[k] > p[best]) best = k;
-    const double l = std::log(p[best - 1] + 1e-30), c = std::log(p[best]), r = std::log(p[best + 1] + 1e-30);
-    const double d = 0.5 * (l - r) / (l - 2 * c + r);
-    return (double(best) + d) * kRate / double(2 * p.size());
-}
-
-// Amplitude of harmonic h of one 256-sample cycle (Q15 samples), as a fraction of full scale.
-inline double harmonic(const int16_t* cycle, int h) {
-    std::complex<double> s = 0;
-    for (int i = 0; i < 256; ++i) s += double(cycle[i]) * std::polar(1.0, -2 * kPi * h * i / 256);
-    return 2 * std::abs(s) / 256 / 32768;
-}
+// The shared spectral measures at the engine rate; `harmonic` reads one 256-sample cycle of Q15
+// samples as a fraction of full scale.
+inline double tone(const std::vector<double>& x, double f) { return spectrum::tone(x, f, kRate); }
+using spectrum::power;
+inline double peak_hz(const std::vector<double>& x) { return spectrum::peak_hz(x, kRate); }
+inline double harmonic(const int16_t* cycle, int h) { return spectrum::dft(cycle, 256, h).amplitude / 32768; }
 
 inline double peak_abs(const std::vector<double>& x, size_t from = 0) {
     double m = 0;

@@ -9,16 +9,6 @@ using namespace osc_test;
 
 namespace {
 
-const Table& sine_table() {
-    static const Table t = Table::of(1, [](int) { return sine(0.9); });
-    return t;
-}
-
-Voice sine_voice() {
-    Voice v;
-    v.slots[0] = sine_table().view();
-    return v;
-}
 
 // Fraction of the signal's energy within 2 Hz of f.
 double energy_near(const std::vector<double>& x, double f) {
@@ -39,24 +29,24 @@ double unison_loudness(int n) { return std::pow(2.0, -(1 + 0.041527 * n)); }
 TEST(OscUnison, OneVoiceWithAnyDetuneIsASingleVoiceAtTheOscillatorPitch) {
     for (uint32_t detune : {0u, 32768u, 65535u}) {
         Voice v = sine_voice();
-        v.patch.u16(A_DETUNE, detune);
-        v.patch.s8(A_RANGE, 48);
+        v.patch.set(A_DETUNE, detune);
+        v.patch.set(A_RANGE, 48);
         v.start();
         const auto out = v.render(1 << 15, 69);
-        EXPECT_GT(energy_near(out[OSC_FILTER_L], 440.0), 0.999) << detune;
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440.0), 0.9, 0.01) << detune;
+        EXPECT_GT(energy_near(out[BUS_FILTER_L], 440.0), 0.999) << detune;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440.0), 0.9, 0.01) << detune;
     }
 }
 
 TEST(OscUnison, RangeZeroMakesDetuneDoNothing) {
     for (int n : {2, 3, 8}) {
         Voice v = sine_voice();
-        v.patch.s8(A_UNISON, n);
-        v.patch.u16(A_DETUNE, 65535);
-        v.patch.s8(A_RANGE, 0);
+        v.patch.set(A_UNISON, n);
+        v.patch.set(A_DETUNE, 65535);
+        v.patch.set(A_RANGE, 0);
         v.start();
         const auto out = v.render(1 << 15, 69);
-        EXPECT_GT(energy_near(out[OSC_FILTER_L], 440.0), 0.999) << n;
+        EXPECT_GT(energy_near(out[BUS_FILTER_L], 440.0), 0.999) << n;
     }
 }
 
@@ -66,17 +56,17 @@ TEST(OscUnison, DetuneSpreadsTheVoicesOverTheRange) {
     const Case cases[] = {{2, 65535, 12}, {3, 65535, 7}, {2, 32768, 12}, {5, 65535, 4}};
     for (const Case& c : cases) {
         Voice v = sine_voice();
-        v.patch.s8(A_UNISON, c.n);
-        v.patch.u16(A_DETUNE, c.detune);
-        v.patch.s8(A_RANGE, c.range);
-        v.patch.u16(A_WIDTH, 0x8000);
+        v.patch.set(A_UNISON, c.n);
+        v.patch.set(A_DETUNE, c.detune);
+        v.patch.set(A_RANGE, c.range);
+        v.patch.set(A_WIDTH, 0x8000);
         v.start();
         const auto out = v.render(1 << 16, 69);
         const double spread = std::pow(c.detune / 65535.0, 2.5) * c.range;
         double total = 0;
         for (int i = 0; i < c.n; ++i) {
             const double s = 2.0 * i / (c.n - 1) - 1;
-            total += energy_near(out[OSC_FILTER_L], freq_of_note(69 + s * spread));
+            total += energy_near(out[BUS_FILTER_L], freq_of_note(69 + s * spread));
         }
         EXPECT_GT(total, 0.999) << c.n << " " << c.detune << " " << c.range;
     }
@@ -89,14 +79,14 @@ TEST(OscUnison, TwoVoicesFollowTheWidth) {
     const Case cases[] = {{0x8000, 0.5}, {0xffff, 1.0}, {0, 0.0}};
     for (const Case& c : cases) {
         Voice v = sine_voice();
-        v.patch.s8(A_UNISON, 2);
-        v.patch.u16(A_DETUNE, 65535);
-        v.patch.s8(A_RANGE, 12);
-        v.patch.u16(A_WIDTH, c.width);
+        v.patch.set(A_UNISON, 2);
+        v.patch.set(A_DETUNE, 65535);
+        v.patch.set(A_RANGE, 12);
+        v.patch.set(A_WIDTH, c.width);
         v.start();
         const auto out = v.render(1 << 15, 69);
-        const auto& l = out[OSC_FILTER_L];
-        const auto& r = out[OSC_FILTER_R];
+        const auto& l = out[BUS_FILTER_L];
+        const auto& r = out[BUS_FILTER_R];
         EXPECT_NEAR(tone(l, 220), g * pan_curve(1 - c.w), 0.01) << c.width;
         EXPECT_NEAR(tone(r, 220), g * pan_curve(c.w), 0.01) << c.width;
         EXPECT_NEAR(tone(l, 880), g * pan_curve(c.w), 0.01) << c.width;
@@ -106,14 +96,14 @@ TEST(OscUnison, TwoVoicesFollowTheWidth) {
 
 TEST(OscUnison, WidthCentreIsMonoAndTheTableSaysSo) {
     Voice v = sine_voice();
-    v.patch.s8(A_UNISON, 2);
-    v.patch.u16(A_DETUNE, 65535);
-    v.patch.u16(A_WIDTH, 0x8000);
+    v.patch.set(A_UNISON, 2);
+    v.patch.set(A_DETUNE, 65535);
+    v.patch.set(A_WIDTH, 0x8000);
     v.start();
     EXPECT_FALSE(v.tables[0].stereo);
     const auto out = v.render(4096, 69);
-    for (size_t i = 0; i < out[0].size(); ++i) ASSERT_EQ(out[OSC_FILTER_L][i], out[OSC_FILTER_R][i]);
-    v.patch.u16(A_WIDTH, 0x9000);
+    for (size_t i = 0; i < out[0].size(); ++i) ASSERT_EQ(out[BUS_FILTER_L][i], out[BUS_FILTER_R][i]);
+    v.patch.set(A_WIDTH, 0x9000);
     v.start();
     EXPECT_TRUE(v.tables[0].stereo);
 }
@@ -122,19 +112,19 @@ TEST(OscUnison, BlendMovesLevelBetweenCentreAndSides) {
     // Three voices at width centre: the middle one 0.95795 c, the sides p s = 0.95795 s.
     for (uint32_t blend : {0u, 32768u, 65535u}) {
         Voice v = sine_voice();
-        v.patch.s8(A_UNISON, 3);
-        v.patch.u16(A_DETUNE, 65535);
-        v.patch.s8(A_RANGE, 12);
-        v.patch.u16(A_WIDTH, 0x8000);
-        v.patch.u16(A_BLEND, blend);
+        v.patch.set(A_UNISON, 3);
+        v.patch.set(A_DETUNE, 65535);
+        v.patch.set(A_RANGE, 12);
+        v.patch.set(A_WIDTH, 0x8000);
+        v.patch.set(A_BLEND, blend);
         v.start();
         const auto out = v.render(1 << 15, 69);
         const double b = std::pow(blend / 65535.0, 2);
         const double c = 0.99785 - 0.55366 * b, s = 0.04437 + (1.28410 - 0.73764 * b) * b;
         const double g = unison_loudness(3) * 0.9 * 0.95795;
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), g * c, 0.01) << blend;
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 220), g * s, 0.01) << blend;
-        EXPECT_NEAR(tone(out[OSC_FILTER_R], 880), g * s, 0.01) << blend;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), g * c, 0.01) << blend;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 220), g * s, 0.01) << blend;
+        EXPECT_NEAR(tone(out[BUS_FILTER_R], 880), g * s, 0.01) << blend;
     }
 }
 
@@ -150,16 +140,16 @@ TEST(OscUnison, SideVoicesAlternateAndMiddlePairSwapsWithBitOneOfTheCount) {
     };
     for (const Case& c : cases) {
         Voice v = sine_voice();
-        v.patch.s8(A_UNISON, c.n);
-        v.patch.u16(A_DETUNE, 65535);
-        v.patch.s8(A_RANGE, 24);
-        v.patch.u16(A_WIDTH, 0xffff);
-        v.patch.u16(A_BLEND, 40000);
+        v.patch.set(A_UNISON, c.n);
+        v.patch.set(A_DETUNE, 65535);
+        v.patch.set(A_RANGE, 24);
+        v.patch.set(A_WIDTH, 0xffff);
+        v.patch.set(A_BLEND, 40000);
         v.start();
         const auto out = v.render(1 << 16, 69);
         for (int i = 0; i < c.n; ++i) {
             const double f = freq_of_note(69 + 24 * (2.0 * i / (c.n - 1) - 1));
-            const double l = tone(out[OSC_FILTER_L], f), r = tone(out[OSC_FILTER_R], f);
+            const double l = tone(out[BUS_FILTER_L], f), r = tone(out[BUS_FILTER_R], f);
             const int side = c.side[size_t(i)];
             if (side > 0) {
                 EXPECT_LT(l, 0.02 * r) << c.n << " voice " << i;
@@ -175,10 +165,10 @@ TEST(OscUnison, SideVoicesAlternateAndMiddlePairSwapsWithBitOneOfTheCount) {
 TEST(OscUnison, LevelIsSquared) {
     for (uint32_t level : {65535u, 32768u, 16384u, 0u}) {
         Voice v = sine_voice();
-        v.patch.u16(A_LEVEL, level);
+        v.patch.set(A_LEVEL, level);
         v.start();
         const auto out = v.render(8192, 69);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), 0.9 * std::pow(level / 65536.0, 2), 0.005) << level;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), 0.9 * std::pow(level / 65536.0, 2), 0.005) << level;
     }
 }
 
@@ -186,22 +176,22 @@ TEST(OscUnison, StaticPanUsesTheVoicePanLaw) {
     // left = (1 - x + k) 1.6557, right = (x + k) 1.6557, k = 0.41589 x (1 - x).
     for (uint32_t pan : {0u, 0x4000u, 0x8000u, 0xc000u, 0xffffu}) {
         Voice v = sine_voice();
-        v.patch.u16(A_PAN, pan);
+        v.patch.set(A_PAN, pan);
         v.start();
         const auto out = v.render(8192, 69);
         const double x = pan / 65536.0, k = 0.41589 * x * (1 - x);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), 0.9 * (1 - x + k) * 1.6557, 0.01) << pan;
-        EXPECT_NEAR(tone(out[OSC_FILTER_R], 440), 0.9 * (x + k) * 1.6557, 0.01) << pan;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), 0.9 * (1 - x + k) * 1.6557, 0.01) << pan;
+        EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), 0.9 * (x + k) * 1.6557, 0.01) << pan;
     }
 }
 
 TEST(OscUnison, ModulatedLevelPanDetuneAndBlendComeFromTheSubBlock) {
     Voice v = sine_voice();
     v.level_modulated[0] = v.pan_modulated[0] = true;
-    v.patch.u16(A_PAN, 0);  // ignored: the pan is modulated
-    v.patch.s8(A_UNISON, 3);
-    v.patch.s8(A_RANGE, 12);
-    v.patch.u16(A_WIDTH, 0x8000);
+    v.patch.set(A_PAN, 0);  // ignored: the pan is modulated
+    v.patch.set(A_UNISON, 3);
+    v.patch.set(A_RANGE, 12);
+    v.patch.set(A_WIDTH, 0x8000);
     v.start();
     const auto out = v.render(1 << 15, 69, [](OscFrameInput& in) {
         in.level_q15[0] = 16384;   // half
@@ -210,9 +200,9 @@ TEST(OscUnison, ModulatedLevelPanDetuneAndBlendComeFromTheSubBlock) {
         in.blend_q16[0] = 65536;   // all to the sides
     });
     const double g = unison_loudness(3) * 0.9 * 0.95795 * 0.5 * 1.6557;
-    EXPECT_LT(tone(out[OSC_FILTER_L], 440), 0.002);
-    EXPECT_NEAR(tone(out[OSC_FILTER_R], 440), g * (0.99785 - 0.55366), 0.01);
-    EXPECT_NEAR(tone(out[OSC_FILTER_R], 220), g * (0.04437 + 1.28410 - 0.73764), 0.01);
+    EXPECT_LT(tone(out[BUS_FILTER_L], 440), 0.002);
+    EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), g * (0.99785 - 0.55366), 0.01);
+    EXPECT_NEAR(tone(out[BUS_FILTER_R], 220), g * (0.04437 + 1.28410 - 0.73764), 0.01);
 }
 
 TEST(OscUnison, FadeGainScalesTheOscillator) {
@@ -220,33 +210,33 @@ TEST(OscUnison, FadeGainScalesTheOscillator) {
         Voice v = sine_voice();
         v.start();
         const auto out = v.render(8192, 69, [fade](OscFrameInput& in) { in.fade_q15[0] = fade; });
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), 0.9 * fade / 32768.0, 0.005) << fade;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), 0.9 * fade / 32768.0, 0.005) << fade;
     }
 }
 
 TEST(OscUnison, RoutingAndMonoBuffers) {
     Voice v = sine_voice();
-    v.patch.u8(FILTER_A, 0);
+    v.patch.set(FILTER_A, 0);
     v.start();
     auto out = v.render(4096, 69);
-    EXPECT_EQ(peak_abs(out[OSC_FILTER_L]), 0.0);
-    EXPECT_NEAR(tone(out[OSC_DRY_L], 440), 0.9, 0.01);
-    EXPECT_NEAR(tone(out[OSC_DRY_R], 440), 0.9, 0.01);
+    EXPECT_EQ(peak_abs(out[BUS_FILTER_L]), 0.0);
+    EXPECT_NEAR(tone(out[BUS_DRY_L], 440), 0.9, 0.01);
+    EXPECT_NEAR(tone(out[BUS_DRY_R], 440), 0.9, 0.01);
     v.stereo = false;
     out = v.render(4096, 69);
-    EXPECT_NEAR(tone(out[OSC_DRY_L], 440), 0.9, 0.01);
-    EXPECT_EQ(peak_abs(out[OSC_DRY_R]), 0.0);
+    EXPECT_NEAR(tone(out[BUS_DRY_L], 440), 0.9, 0.01);
+    EXPECT_EQ(peak_abs(out[BUS_DRY_R]), 0.0);
 }
 
 TEST(OscUnison, OscillatorBAndBadIndexes) {
     Voice v;
-    v.slots[1] = sine_table().view();
-    v.patch.u16(A_LEVEL, 0);
-    v.patch.u16(B + A_LEVEL, 65535);
-    v.patch.s8(B + A_OCT, 1);
+    v.slots[1] = sine_frame().view();
+    v.patch.set(A_LEVEL, 0);
+    v.patch.set(B_LEVEL, 65535);
+    v.patch.set(B_OCT, 1);
     v.start();
     const auto out = v.render(1 << 15, 69);
-    EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 880.0, 0.05);
+    EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 880.0, 0.05);
     UnisonTable t;
     for (int osc : {-1, 2, 1000}) {
         unison_setup(t, v.patch.b, osc, false, false);

@@ -9,18 +9,6 @@ using namespace osc_test;
 
 namespace {
 
-const Table& sine_table() {
-    static const Table t = Table::of(1, [](int) { return sine(0.9); });
-    return t;
-}
-constexpr double kStored = 115 / 128.0;
-
-Voice sine_voice() {
-    Voice v;
-    v.slots[0] = sine_table().view();
-    return v;
-}
-
 // The per-note random stream: four draws per note (tune, pan, volume, cutoff).
 struct NoteRandoms {
     int16_t tune, pan;
@@ -42,29 +30,29 @@ std::vector<NoteRandoms> reference_randoms(int notes) {
 
 TEST(OscVoiceSteps, StepsCycleThroughTheirTunes) {
     Voice v = sine_voice();
-    v.patch.u8(VOICES, 3);
-    v.patch.s8(V1_TUNE + 0, 100);   // +1 semitone
-    v.patch.s8(V1_TUNE + 1, 50);    // 50^3 / 10^6 = +0.125
-    v.patch.s8(V1_TUNE + 2, -100);  // -1
+    v.patch.set(VOICES, 3);
+    v.patch.set(V1_TUNE, 100);   // +1 semitone
+    v.patch.set(V2_TUNE, 50);    // 50^3 / 10^6 = +0.125
+    v.patch.set(V3_TUNE, -100);  // -1
     const double semis[] = {1, 0.125, -1, 1, 0.125};
     for (int i = 0; i < 5; ++i) {
         v.start();
         EXPECT_EQ(v.state.step, i % 3);
         const auto out = v.render(1 << 16, 69);
-        EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 440 * std::pow(2.0, semis[i] / 12), 0.05) << i;
+        EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 440 * std::pow(2.0, semis[i] / 12), 0.05) << i;
     }
 }
 
 TEST(OscVoiceSteps, NoStepsWithoutVoicesAndARestartBeyondTheCount) {
     Voice v = sine_voice();
-    v.patch.s8(V1_TUNE, 100);
+    v.patch.set(V1_TUNE, 100);
     v.start();
     EXPECT_EQ(v.state.step, 0xff);
-    EXPECT_NEAR(peak_hz(v.render(1 << 16, 69)[OSC_FILTER_L]), 440.0, 0.05);
-    v.patch.u8(VOICES, 4);
+    EXPECT_NEAR(peak_hz(v.render(1 << 16, 69)[BUS_FILTER_L]), 440.0, 0.05);
+    v.patch.set(VOICES, 4);
     for (int i = 0; i < 3; ++i) v.start();
     EXPECT_EQ(v.state.step, 2);
-    v.patch.u8(VOICES, 2);  // applying this patch finds the counter beyond the count
+    v.patch.set(VOICES, 2);  // applying this patch finds the counter beyond the count
     v.start();
     EXPECT_EQ(v.state.step, 0);
     v.start();
@@ -75,66 +63,60 @@ TEST(OscVoiceSteps, StepPanMovesTheVoice) {
     // pan = v |v| / 20000 around the centre, through the voice pan law.
     for (int p : {100, -100, 50, 0}) {
         Voice v = sine_voice();
-        v.patch.u8(VOICES, 1);
-        v.patch.s8(V1_PAN, p);
+        v.patch.set(VOICES, 1);
+        v.patch.set(V1_PAN, p);
         v.start();
         const auto out = v.render(8192, 69);
         const double x = 0.5 + p * std::abs(p) / 20000.0, k = 0.41589 * x * (1 - x);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), kStored * (1 - x + k) * 1.6557, 0.01) << p;
-        EXPECT_NEAR(tone(out[OSC_FILTER_R], 440), kStored * (x + k) * 1.6557, 0.01) << p;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kStoredSine * (1 - x + k) * 1.6557, 0.01) << p;
+        EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), kStoredSine * (x + k) * 1.6557, 0.01) << p;
     }
 }
 
 TEST(OscVoiceRandoms, RandomTuneFollowsTheVoiceRandomStream) {
     const auto ref = reference_randoms(4);
     Voice v = sine_voice();
-    v.patch.u16(RAND_TUNE, 65535);
+    v.patch.set(RAND_TUNE, 65535);
     for (int i = 0; i < 4; ++i) {
         v.start();
         EXPECT_EQ(v.state.rand_tune, ref[size_t(i)].tune);
         const auto out = v.render(1 << 16, 69);
-        EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 440 * std::pow(2.0, ref[size_t(i)].tune / 32768.0 / 12), 0.05) << i;
+        EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 440 * std::pow(2.0, ref[size_t(i)].tune / 32768.0 / 12), 0.05) << i;
     }
 }
 
 TEST(OscVoiceRandoms, RandomTuneIsCubedAndReachesTheSub) {
     const auto ref = reference_randoms(1);
-    Voice v;
-    v.patch.u16(A_LEVEL, 0);
-    v.patch.u16(SUB_LEVEL, 65535);
-    v.patch.s8(SUB_OCT, 0);
-    v.patch.u16(RAND_TUNE, 32768);  // (1/2)^3 of a semitone at most
+    Voice v = sub_voice(SUB_SINE, 0);
+    v.patch.set(RAND_TUNE, 32768);  // (1/2)^3 of a semitone at most
     v.start();
     const auto out = v.render(1 << 16, 69);
-    EXPECT_NEAR(peak_hz(out[OSC_FILTER_L]), 440 * std::pow(2.0, ref[0].tune / 32768.0 / 8 / 12), 0.05);
+    EXPECT_NEAR(peak_hz(out[BUS_FILTER_L]), 440 * std::pow(2.0, ref[0].tune / 32768.0 / 8 / 12), 0.05);
 }
 
 TEST(OscVoiceRandoms, RandomPanAndVolume) {
     const auto ref = reference_randoms(3);
     Voice v = sine_voice();
-    v.patch.u16(RAND_PAN, 65535);
-    v.patch.u16(RAND_VOL, 65535);
+    v.patch.set(RAND_PAN, 65535);
+    v.patch.set(RAND_VOL, 65535);
     for (int i = 0; i < 3; ++i) {
         v.start();
         const auto out = v.render(8192, 69);
         const double x = 0.5 + 0.5 * ref[size_t(i)].pan / 32768.0, k = 0.41589 * x * (1 - x);
         const double g = std::pow(2.0, -3.98631 * ref[size_t(i)].vol / 65536.0);
-        EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), kStored * g * (1 - x + k) * 1.6557, 0.01) << i;
-        EXPECT_NEAR(tone(out[OSC_FILTER_R], 440), kStored * g * (x + k) * 1.6557, 0.01) << i;
+        EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), kStoredSine * g * (1 - x + k) * 1.6557, 0.01) << i;
+        EXPECT_NEAR(tone(out[BUS_FILTER_R], 440), kStoredSine * g * (x + k) * 1.6557, 0.01) << i;
     }
 }
 
 TEST(OscVoiceRandoms, RandomVolumeAlsoScalesSubAndNoise) {
     const auto ref = reference_randoms(1);
-    Voice v;
-    v.patch.u16(A_LEVEL, 0);
-    v.patch.u16(SUB_LEVEL, 65535);
-    v.patch.s8(SUB_OCT, 0);
-    v.patch.u16(RAND_VOL, 65535);
+    Voice v = sub_voice(SUB_SINE, 0);
+    v.patch.set(RAND_VOL, 65535);
     v.start();
     const auto out = v.render(8192, 69);
     const double g = std::pow(2.0, -3.98631 * ref[0].vol / 65536.0);
-    EXPECT_NEAR(tone(out[OSC_FILTER_L], 440), 0x5429 / 32768.0 * g, 0.005);
+    EXPECT_NEAR(tone(out[BUS_FILTER_L], 440), 0x5429 / 32768.0 * g, 0.005);
 }
 
 TEST(OscVoiceRandoms, CutoffRandomIsTheFourthDraw) {
@@ -155,17 +137,17 @@ std::vector<uint32_t> reference_phase_draws(int n) {
 
 TEST(OscVoicePhases, PhaseKnobSetsTheStartAndRandSpreadsIt) {
     Voice v = sine_voice();
-    v.patch.u16(A_PHASE, 0x4000);
+    v.patch.set(A_PHASE, 0x4000);
     v.start();
     for (int i = 0; i < 16; ++i) EXPECT_EQ(v.state.phase[0][i], 0x40000000u) << i;
     const auto out = v.render(4, 69);
-    EXPECT_NEAR(out[OSC_FILTER_L][0], kStored, 0.01);  // a sine from a quarter cycle: its peak
+    EXPECT_NEAR(out[BUS_FILTER_L][0], kStoredSine, 0.01);  // a sine from a quarter cycle: its peak
 
     Voice r = sine_voice();
-    r.patch.u16(A_PHASE, 0x1000);
-    r.patch.u16(A_RAND, 65535);
-    r.patch.u16(B + A_PHASE, 0x2000);
-    r.patch.u16(B + A_RAND, 32768);
+    r.patch.set(A_PHASE, 0x1000);
+    r.patch.set(A_RAND, 65535);
+    r.patch.set(B_PHASE, 0x2000);
+    r.patch.set(B_RAND, 32768);
     r.start();
     const auto d = reference_phase_draws(31);
     auto spread = [](uint32_t draw, uint64_t rand) { return uint32_t((draw * (rand * rand)) >> 32); };
@@ -182,7 +164,7 @@ TEST(OscVoicePhases, FreeRunningPhasesCopyTheNewestVoice) {
     newest.start();
     newest.render(1000, 69);
     Voice v = sine_voice();
-    v.patch.u16(A_PHASE, 0xffff);
+    v.patch.set(A_PHASE, 0xffff);
     v.start(true, &newest.state);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(v.state.phase[0][i], newest.state.phase[0][i]) << i;
@@ -195,7 +177,7 @@ TEST(OscVoicePhases, RestartKeepsThePhasesAndModulatedKnobsWin) {
     v.start();
     v.render(333, 69);
     const uint32_t running = v.state.phase[0][0];
-    v.patch.u16(A_PHASE, 0x8000);
+    v.patch.set(A_PHASE, 0x8000);
     v.start(false);
     EXPECT_EQ(v.state.phase[0][0], running);
     const uint32_t b_running = v.state.phase[1][0];

@@ -22,10 +22,6 @@ const Table& rich() {
     static const Table t = Table::of(1, [](int) { return Spectrum{{1, 0.5, 0.3}, {2, 0.25, 1.1}, {3, 0.15, 2.0}}; });
     return t;
 }
-const Table& sine_frame() {
-    static const Table t = Table::of(1, [](int) { return sine(0.9); });
-    return t;
-}
 const Table& cosine_frame() {
     static const Table t = Table::of(1, [](int) { return sine(0.9, kPi / 2); });
     return t;
@@ -210,12 +206,12 @@ TEST(OscWarp, SyncWindowsFadeTheCycleEnds) {
 TEST(OscWarp, SyncInTheVoiceKeepsThePeriodAndRaisesThePartials) {
     Voice v;
     v.slots[0] = sine_frame().view();
-    v.patch.u8(A_WARP, SYNC);
-    v.patch.u16(A_AMT, uint32_t(std::lround(std::cbrt(2 / 15.0) * 65536)));  // ratio 3
+    v.patch.set(A_WARP, SYNC);
+    v.patch.set(A_AMT, uint32_t(std::lround(std::cbrt(2 / 15.0) * 65536)));  // ratio 3
     v.start();
     const auto out = v.render(1 << 15, 57);
-    EXPECT_NEAR(tone(out[OSC_FILTER_L], 660), 0.9, 0.03);
-    EXPECT_LT(tone(out[OSC_FILTER_L], 220), 0.02);
+    EXPECT_NEAR(tone(out[BUS_FILTER_L], 660), 0.9, 0.03);
+    EXPECT_LT(tone(out[BUS_FILTER_L], 220), 0.02);
 }
 
 TEST(OscWarp, PhaseDistortionWithoutPartnerShiftsThePhase) {

@@ -45,10 +45,10 @@ TEST_F(ParamTable, DefaultImageHoldsFieldsLittleEndianAndReservedBytesZero) {
 
 TEST_F(ParamTable, LabelsAtTheEndsAndOutOfRange) {
     EXPECT_EQ(sw_param_count(), 425);
-    EXPECT_EQ(label(0), "TABLE");
-    EXPECT_EQ(label(424), "KEYS LIT");
-    EXPECT_EQ(label(310), "CHAOS 2");
-    EXPECT_EQ(label(181), "PAN 8");
+    EXPECT_EQ(label(A_TABLE), "TABLE");
+    EXPECT_EQ(label(SCALE_LIGHT), "KEYS LIT");
+    EXPECT_EQ(label(CHAOS2_RATE), "CHAOS 2");
+    EXPECT_EQ(label(V8_PAN), "PAN 8");
     for (int32_t p : {425, -1, 1 << 30, INT32_MIN}) {
         EXPECT_EQ(label(p), "") << p;
         EXPECT_EQ(sw_param_dest(p), 0);
@@ -95,9 +95,9 @@ TEST_F(ParamTable, BipolarAndVaryingSteps) {
 }
 
 TEST_F(ParamTable, DestinationsBelongToOneParameterEach) {
-    int owners[102] = {};
-    for (int32_t p = 0; p < 425; ++p) ++owners[sw_param_dest(p)];
-    for (int d = 1; d <= 101; ++d) {
+    int owners[DEST_COUNT] = {};
+    for (int32_t p = 0; p < PARAM_COUNT; ++p) ++owners[sw_param_dest(p)];
+    for (int d = 1; d < DEST_COUNT; ++d) {
         bool matrix_only = d == 62 || d == 63 || d == 64 || d == 72;
         EXPECT_EQ(owners[d], matrix_only ? 0 : 1) << "destination " << d;
     }
@@ -111,40 +111,40 @@ TEST_F(ParamTable, FatLabelFollowsTheFilterType) {
                  {22, "DAMP"}, {25, "LP FRQ"}, {36, "HP FRQ"}, {54, "HL WID"}, {55, "FREQ"},
                  {67, "FREQ"}, {68, "MORPH"}, {75, "MORPH"}, {41, "-"}};
     for (const Case& c : cases) {
-        sw_set_plain(31, c.mode * 100);
-        EXPECT_EQ(label(35), c.label) << c.mode;
-        sw_set_plain(228, (c.mode + 1) * 100);
-        EXPECT_EQ(label(232), c.label) << c.mode;
+        sw_set_plain(FILTER_MODE, c.mode * 100);
+        EXPECT_EQ(label(FAT), c.label) << c.mode;
+        sw_set_plain(FXF_MODE, (c.mode + 1) * 100);
+        EXPECT_EQ(label(FXF_FAT), c.label) << c.mode;
     }
-    sw_set_plain(228, 0);
-    EXPECT_EQ(label(232), "FAT") << "the effects filter switched off reads FAT";
-    sw_set_plain(31, 55 * 100);
-    sw_set_value(35, 32768);
-    EXPECT_EQ(text(35), "330 Hz") << "the dual types show FAT as a frequency, note 64 at the middle";
+    sw_set_plain(FXF_MODE, 0);
+    EXPECT_EQ(label(FXF_FAT), "FAT") << "the effects filter switched off reads FAT";
+    sw_set_plain(FILTER_MODE, 55 * 100);
+    sw_set_value(FAT, 32768);
+    EXPECT_EQ(text(FAT), "330 Hz") << "the dual types show FAT as a frequency, note 64 at the middle";
 }
 
 TEST_F(ParamTable, ReverbDecayAndSpinChangeInPlateMode) {
-    sw_set_plain(130, 100);  // PLATE
-    EXPECT_EQ(label(132), "PREDELAY");
-    EXPECT_EQ(sw_param_dest(132), 0);
-    EXPECT_EQ(label(137), "DAMP");
-    EXPECT_EQ(sw_param_dest(137), 45);
-    sw_set_plain(130, 200);  // HALL
-    EXPECT_EQ(label(132), "DECAY");
-    EXPECT_EQ(sw_param_dest(132), 45);
-    EXPECT_EQ(label(137), "SPIN");
-    EXPECT_EQ(sw_param_dest(137), 0);
+    sw_set_plain(REVERB_MODE, 100);  // PLATE
+    EXPECT_EQ(label(REVERB_DECAY), "PREDELAY");
+    EXPECT_EQ(sw_param_dest(REVERB_DECAY), 0);
+    EXPECT_EQ(label(REVERB_SPIN), "DAMP");
+    EXPECT_EQ(sw_param_dest(REVERB_SPIN), 45);
+    sw_set_plain(REVERB_MODE, 200);  // HALL
+    EXPECT_EQ(label(REVERB_DECAY), "DECAY");
+    EXPECT_EQ(sw_param_dest(REVERB_DECAY), 45);
+    EXPECT_EQ(label(REVERB_SPIN), "SPIN");
+    EXPECT_EQ(sw_param_dest(REVERB_SPIN), 0);
 }
 
 TEST_F(ParamTable, LayoutHashIgnoresThePatchButFollowsMpe) {
     EXPECT_EQ(sw_layout_hash(), 0x3EC9F4F0u);
-    sw_set_plain(31, 800);   // MG DIRTY: FAT reads "PAIN"
-    sw_set_plain(130, 100);  // PLATE
-    EXPECT_EQ(label(35), "PAIN");
+    sw_set_plain(FILTER_MODE, 800);  // MG DIRTY: FAT reads "PAIN"
+    sw_set_plain(REVERB_MODE, 100);  // PLATE
+    EXPECT_EQ(label(FAT), "PAIN");
     EXPECT_EQ(sw_layout_hash(), 0x3EC9F4F0u);
-    EXPECT_EQ(sw_steps(65), 22);
-    sw_set_plain(338, 1700);  // MIDI_CH = MPE
-    EXPECT_EQ(sw_steps(65), 24);
+    EXPECT_EQ(sw_steps(M1_SRC), 22);
+    sw_set_plain(MIDI_CH, 1700);  // MPE
+    EXPECT_EQ(sw_steps(M1_SRC), 24);
     EXPECT_EQ(sw_layout_hash(), 0x468811C0u);
 }
 

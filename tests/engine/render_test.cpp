@@ -1,8 +1,8 @@
 // Rendered sound: pitch, band limiting, output limits, block sizes, silence after release.
 #include <cmath>
-#include <complex>
 
 #include "engine_fixture.h"
+#include "fourier.h"
 #include "synth/param_table.h"
 
 namespace {
@@ -30,14 +30,7 @@ public:
     }
 };
 
-double magnitude_at(const std::vector<float>& x, double hz) {
-    std::complex<double> sum = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(x.size()));
-        sum += double(x[i]) * w * std::polar(1.0, -2 * M_PI * hz * double(i) / kRate);
-    }
-    return std::abs(sum);
-}
+double magnitude_at(const std::vector<float>& x, double hz) { return spectrum::tone(x, hz, kRate); }
 
 TEST_F(Render, ASineTableNoteSoundsAtItsFrequency) {
     use_own_table({{0, 255}});

@@ -8,6 +8,8 @@
 
 namespace {
 
+using spectrum::dft;
+using spectrum::Harmonic;
 using AutomatonTables = WavetableEngine;
 using AdditiveTables = WavetableEngine;
 
@@ -290,18 +292,19 @@ namespace {
 
 // ---- ICANHASKICK -------------------------------------------------------------------------------
 
+using spectrum::dft;
 using KickTable = WavetableEngine;
 
 int strongest_harmonic(const std::vector<int8_t>& x) {
     int best = 1;
     for (int h = 2; h < 64; ++h)
-        if (WavetableEngine::dft(x, h).amplitude > WavetableEngine::dft(x, best).amplitude) best = h;
+        if (dft(x, h).amplitude > dft(x, best).amplitude) best = h;
     return best;
 }
 
 double energy_above(const std::vector<int8_t>& x, int h0) {
     double e = 0;
-    for (int h = h0; h < 128; ++h) e += std::pow(WavetableEngine::dft(x, h).amplitude, 2);
+    for (int h = h0; h < 128; ++h) e += std::pow(dft(x, h).amplitude, 2);
     return e;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "fourier.h"
 #include "synth/param_table.h"
 #include "wavetable/table_slot.h"
 #include "wavetable/table_store.h"
@@ -41,22 +42,5 @@ public:
         const TableSlotView& v = table_slot(osc);
         const int8_t* p = table_frame(v, L, f);
         return std::vector<int8_t>(p, p + kLevelLength[L]);
-    }
-
-    struct Harmonic {
-        double amplitude;
-        double cos_part, sin_part;
-    };
-    static Harmonic dft(const std::vector<int8_t>& x, int h) {
-        const double pi = 3.14159265358979323846;
-        const int n = int(x.size());
-        double c = 0, s = 0;
-        for (int t = 0; t < n; ++t) {
-            c += x[t] * std::cos(2 * pi * h * t / n);
-            s += x[t] * std::sin(2 * pi * h * t / n);
-        }
-        c *= 2.0 / n;
-        s *= 2.0 / n;
-        return {std::sqrt(c * c + s * s), c, s};
     }
 };

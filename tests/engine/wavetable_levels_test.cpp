@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fourier.h"
 #include "wavetable/band_tables.h"
 #include "wavetable/level_builder.h"
 
@@ -11,22 +12,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Harmonic {
-    double cos_part;
-    double sin_part;
-};
-
-// Harmonic h of n samples: x = sum c cos + s sin.
-Harmonic dft(const int8_t* x, int n, int h) {
-    double c = 0, s = 0;
-    for (int t = 0; t < n; ++t) {
-        c += x[t] * std::cos(2 * kPi * h * t / n);
-        s += x[t] * std::sin(2 * kPi * h * t / n);
-    }
-    return {2 * c / n, 2 * s / n};
-}
-
-double power(const Harmonic& a) { return a.cos_part * a.cos_part + a.sin_part * a.sin_part; }
+using spectrum::dft;
+using spectrum::Harmonic;
 
 // A saw-like spectrum: every harmonic at 1/h, sine phase.
 Spectrum saw_spectrum(int32_t amplitude) {
@@ -92,7 +79,7 @@ TEST(WavetableLevels, NoLevelHoldsHarmonicsAboveItsLimit) {
         const int n = kLevelLength[L];
         const int8_t* x = level_of(block, kFrames, L, 1);
         double below = 0, above = 0;
-        for (int h = 1; h <= n / 2; ++h) (h <= kLevelHarmonics[L] ? below : above) += power(dft(x, n, h));
+        for (int h = 1; h <= n / 2; ++h) (h <= kLevelHarmonics[L] ? below : above) += dft(x, n, h).power();
         EXPECT_GT(below, 100.0) << "level " << L;
         EXPECT_LT(above, below * 2e-4) << "level " << L;
     }

@@ -56,6 +56,9 @@ TEST(NoteList, BadListsNameTheNoteAndTheProblem) {
         {"60:x:1", "start"},
         {"60:0:0", "length"},
         {"60:0:inf", "length"},
+        // Ends that a double cannot tell from the start, or cannot hold.
+        {"60:2910849811632852538:2", "the note must end at a later time than it starts"},
+        {"60:1e308:1e308", "the note must end at a later time than it starts"},
         {"60:0:1:0", "velocity"},
         {"60:0:1:128", "velocity"},
         {"60:0:1,64:0:1:loud", "note 2 \"64:0:1:loud\": the velocity"},

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/output_stage.h"
 #include "midi_bytes.h"
 #include "signal_measure.h"
 #include "vorna_engine.h"
@@ -196,6 +197,18 @@ TEST_F(Program, WithoutArgumentsPlaysTheDemoIntoTheCurrentFolderAndSaysWhere) {
     EXPECT_EQ(w.format, 3);
     EXPECT_GT(double(w.left.size()) / kEngineRate, 4.0) << "a few bars";
     EXPECT_GT(rms(w.left, 0, w.left.size()), 0.01);
+}
+
+TEST_F(Program, TheDemoStaysBelowTheSoftClipKnee) {
+    // Below the knee the soft clip passes samples unchanged, so the output's peak is the peak before it.
+    const Outcome r = run({});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavFile w = wav("vorna-demo.wav");
+    ASSERT_TRUE(w.ok) << w.problem;
+    double peak = 0;
+    for (const std::vector<double>* side : {&w.left, &w.right})
+        for (double x : *side) peak = std::max(peak, std::fabs(x));
+    EXPECT_LT(peak, double(CLIP_KNEE_Q24) / double(1 << 24));
 }
 
 TEST_F(Program, PresetZeroPlaysWhenPresetsExist) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cmath>
-#include <complex>
+#include <cstddef>
 #include <vector>
+
+#include "../engine/fourier.h"
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -44,31 +46,6 @@ inline double db(double ratio) { return 20 * std::log10(ratio); }
 // The frequency of the largest peak of the Hann-windowed spectrum of x[from .. from + 2^k),
 // refined by a parabola through the log magnitudes around it.
 inline double peak_hz(const std::vector<double>& x, size_t from, int log2_size, double rate) {
-    const size_t n = size_t(1) << log2_size;
-    std::vector<std::complex<double>> a(n);
-    for (size_t i = 0; i < n; ++i) a[i] = x[from + i] * (0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n)));
-    for (size_t i = 1, j = 0; i < n; ++i) {  // radix-2 FFT
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * kPi / double(len));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> t = 1;
-            for (size_t k = 0; k < len / 2; ++k, t *= step) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * t;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-    size_t best = 1;
-    for (size_t k = 1; k < n / 2; ++k)
-        if (std::abs(a[k]) > std::abs(a[best])) best = k;
-    const double l = std::log(std::abs(a[best - 1])), c = std::log(std::abs(a[best])),
-                 r = std::log(std::abs(a[best + 1]));
-    const double shift = 0.5 * (l - r) / (l - 2 * c + r);
-    return (double(best) + shift) * rate / double(n);
+    const auto start = x.begin() + std::ptrdiff_t(from);
+    return spectrum::peak_hz(std::vector<double>(start, start + (std::ptrdiff_t(1) << log2_size)), rate);
 }

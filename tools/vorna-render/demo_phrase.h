@@ -1,4 +1,5 @@
-// The phrase played when no notes are given: four bars of chords under a melody, and a closing chord.
+// The phrase played when no notes are given: four bars of broken chords under a melody, and a
+// closing bar.
 #pragma once
 
 #include <vector>

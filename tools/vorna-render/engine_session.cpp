@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "note_queue_room.h"
 #include "vorna_engine.h"
 
 namespace {
 
 constexpr int32_t kMaxBlock = 128;
 constexpr int kMaxLoadBlocks = 4096;  // silent blocks allowed for wavetables to load before the first note
-constexpr int32_t kNoteOnEntries = 2;  // a note-on releases a key that still sounds before it plays it
 
 int64_t frame_of(const NoteEvent& e) { return std::llround(e.seconds * kEngineRate); }
 
@@ -54,27 +54,25 @@ Result<std::string> start_engine(std::optional<int32_t> preset, const std::optio
 Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink) {
     int64_t pos = 0;
     size_t next = 0;
-    int32_t queued = 0;  // note queue entries since the queue was last emptied
-    int64_t renders = 0;
+    vorna::NoteQueueRoom room;
     for (;;) {
         bool full = false;
         for (; next < events.size() && frame_of(events[next]) <= pos; ++next) {
             const NoteEvent& e = events[next];
-            const int32_t entries = e.velocity > 0 ? kNoteOnEntries : 1;
-            full = queued + entries > SW_NOTE_QUEUE_SIZE;
+            const int queued = e.velocity > 0 ? vorna::kNoteOnEvents : vorna::kNoteOffEvents;
+            full = !room.fits(queued);
             if (full) break;
-            queued += entries;
+            room.queued(queued);
             if (e.velocity > 0) sp_note_on(e.note, e.velocity);
             else sp_note_off(e.note);
         }
         int64_t n = kMaxBlock;
-        if (full) n = 1;  // one frame empties the queue for the rest of this instant's events
+        if (full) n = 1;  // the rest of this instant's events follow frame by frame as the queue empties
         else if (next < events.size()) n = std::min(n, frame_of(events[next]) - pos);
         const float* block = sw_render(int32_t(n));
         sp_poll();
         pos += n;
-        // The first render after a sound is loaded may only begin its reset, leaving the queue full.
-        if (renders++ > 0) queued = 0;
+        room.rendered();
         Result<bool> more = sink(block, size_t(n));
         if (!more) return Error{more.message()};
         if (!*more) return Done{};

@@ -53,6 +53,8 @@ Result<std::vector<NoteEvent>> parse_note_list(std::string_view text) {
             return Error{where + "the start must be a number of seconds, 0 or more"};
         if (!parse_seconds(f[2], length) || length <= 0)
             return Error{where + "the length must be a number of seconds above 0"};
+        if (!std::isfinite(start + length) || start + length <= start)
+            return Error{where + "the note must end at a later time than it starts"};
         if (f.size() == 4 && (!parse_int(f[3], velocity) || velocity < 1 || velocity > 127))
             return Error{where + "the velocity must be a whole number 1..127"};
         notes.push_back({note, start, length, velocity});

@@ -3,27 +3,30 @@
 
 #include "bytes.h"
 #include "engine/engine_state.h"
+#include "engine/patch_publish.h"
 #include "engine/render.h"
-#include "fx/fx_switch.h"
+#include "lfo/lfo.h"
 #include "lfo/stock_shapes.h"
+#include "osc/WarpOscillator.h"
 #include "synth/edit_state.h"
 #include "synth/exchange.h"
+#include "synth/fx_switch.h"
+#include "synth/param_desc.h"
 #include "synth/param_table.h"
 #include "synth/param_text.h"
 #include "synth/param_value.h"
 #include "synth/patch_records.h"
+#include "wavetable/additive_tables.h"
 
 namespace {
 
-constexpr int32_t kHarmonics = 24;
-constexpr int32_t kLfoCount = 4;
-const int32_t kDrawnParams[kLfoCount] = {L1_DRAWN, L2_DRAWN, L3_DRAWN, L4_DRAWN};
+const int32_t kDrawnParams[LFO_COUNT] = {L1_DRAWN, L2_DRAWN, L3_DRAWN, L4_DRAWN};
 
 int32_t harmonics_param(int32_t osc) { return osc == 0 ? A_HARM : B_HARM; }
 
-uint8_t* harmonics_field(int32_t osc) { return edit().image + param_desc_fixed(harmonics_param(osc)).offset; }
+uint8_t* harmonics_field(int32_t osc) { return edit().image + param_offset(harmonics_param(osc)); }
 
-uint8_t* drawn_field(int32_t k) { return edit().image + param_desc_fixed(kDrawnParams[k]).offset; }
+uint8_t* drawn_field(int32_t k) { return edit().image + param_offset(kDrawnParams[k]); }
 
 }  // namespace
 
@@ -73,30 +76,34 @@ int32_t sw_encode(void) {
 }
 
 int32_t sw_decode(int32_t n) { return decode_patch(exchange_buffer(), exchange_count(n)); }
-int32_t sw_fit(int32_t max) { return fit_patch(max); }
+int32_t sw_fit(int32_t max) {
+    const int32_t bits = fit_patch(max);
+    if (bits & FIT_SET_BACK) publish_patch();
+    return bits;
+}
 uint32_t sw_layout_hash(void) { return layout_hash(); }
 void sw_publish(void) { publish_patch(); }
 
 int32_t sp_tempo(void) { return edit().tempo; }
 
 int32_t sw_harm(int32_t osc, int32_t h) {
-    if (uint32_t(osc) >= 2u || uint32_t(h) >= uint32_t(kHarmonics)) return 0;
+    if (uint32_t(osc) >= 2u || uint32_t(h) >= uint32_t(HARM_COUNT)) return 0;
     const uint8_t* field = harmonics_field(osc);
-    return field[h] | field[kHarmonics + h] << 8;
+    return field[h] | field[HARM_COUNT + h] << 8;
 }
 
 void sw_set_harm(int32_t osc, int32_t h, int32_t level, int32_t phase) {
-    if (uint32_t(osc) >= 2u || uint32_t(h) >= uint32_t(kHarmonics)) return;
+    if (uint32_t(osc) >= 2u || uint32_t(h) >= uint32_t(HARM_COUNT)) return;
     uint8_t* field = harmonics_field(osc);
     field[h] = uint8_t(clamp_i32(level, 0, 255));
-    field[kHarmonics + h] = uint8_t(clamp_i32(phase, 0, 255));
+    field[HARM_COUNT + h] = uint8_t(clamp_i32(phase, 0, 255));
     mark_changed(harmonics_param(osc));
 }
 
-const uint8_t* sw_lfo_drawn(int32_t k) { return uint32_t(k) < uint32_t(kLfoCount) ? drawn_field(k) : nullptr; }
+const uint8_t* sw_lfo_drawn(int32_t k) { return uint32_t(k) < uint32_t(LFO_COUNT) ? drawn_field(k) : nullptr; }
 
 void sw_set_lfo_drawn(int32_t k) {
-    if (uint32_t(k) >= uint32_t(kLfoCount)) return;
+    if (uint32_t(k) >= uint32_t(LFO_COUNT)) return;
     uint8_t* field = drawn_field(k);
     copy_bytes(field, exchange_buffer(), DRAWN_SHAPE_BYTES);
     drawn_shape_normalise(field);

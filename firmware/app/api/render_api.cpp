@@ -41,7 +41,7 @@ void deliver(int32_t n) {
 }  // namespace
 
 const float* sw_render(int32_t frames) {
-    int32_t n = frames < 0 ? 0 : frames > BLOCK_FRAMES ? BLOCK_FRAMES : frames;
+    int32_t n = frames < 0 ? 0 : frames > MAX_BLOCK ? MAX_BLOCK : frames;
     RenderState& r = render_state();
     int32_t volume = r.master_volume_q30;
     if (usb_level() == kUsbFixed) r.master_volume_q30 = 1 << 30;
@@ -53,7 +53,7 @@ const float* sw_render(int32_t frames) {
 
 int32_t sw_poll(void) {
     int32_t ready = sp_poll();
-    if (!ready) render_block(BLOCK_FRAMES);
+    if (!ready) render_block(MAX_BLOCK);
     return ready;
 }
 

@@ -1,9 +1,11 @@
 // Entry points of the wavetable store: the loader step, table queries and the user banks.
 #include "vorna_engine.h"
 
+#include "engine/patch_publish.h"
 #include "synth/edit_state.h"
 #include "synth/param_table.h"
 #include "synth/patch_records.h"
+#include "synth/synth.h"
 #include "wavetable/band_tables.h"
 #include "wavetable/factory_tables.h"
 #include "wavetable/table_catalog.h"
@@ -53,7 +55,7 @@ int32_t edge_at(uint32_t edge, int32_t i, int64_t unit_q32) {
 
 }  // namespace
 
-int32_t sp_poll(void) { return table_store_poll() ? 1 : 0; }
+int32_t sp_poll(void) { return table_store_poll(synth_published_patch()) ? 1 : 0; }
 
 int32_t sw_factory_tables(void) { return FACTORY_TABLES; }
 

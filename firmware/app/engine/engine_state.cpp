@@ -1,13 +1,13 @@
 // The one reset of the engine's whole state, in the order engine_state.h lists it.
 #include "engine_state.h"
 
-#include "WarpOscillator.h"
 #include "bytes.h"
 #include "modulation.h"
 #include "note_input.h"
+#include "osc/WarpOscillator.h"
+#include "patch_publish.h"
 #include "render.h"
 #include "synth/edit_state.h"
-#include "synth/patch_records.h"
 #include "synth/synth.h"
 #include "voice_engine.h"
 #include "wavetable/additive_tables.h"

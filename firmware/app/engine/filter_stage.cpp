@@ -2,10 +2,9 @@
 #include "filter_stage.h"
 
 #include "bytes.h"
+#include "fixed.h"
 
 namespace {
-
-constexpr int32_t kOne = 1 << 30;  // 1.0 in Q30
 
 // One level's constants: the level, its limit, and its odd part (the level without its trailing
 // zero bits).
@@ -14,6 +13,11 @@ struct Level {
     explicit Level(int32_t level) : g(level), limit(level >> 3), odd(level >> __builtin_ctz(uint32_t(level))) {}
 };
 
+// The filter takes the voice sum divided by the loudest envelope's level, so that its drive and
+// resonance meet the same signal level over a whole note however far the envelope has fallen;
+// the multiply back puts the envelope in again. The two steps stay even while the filter passes
+// its input through, because their rounding is part of every output sample.
+//
 // x (limited already) divided by g (Q30, truncating) and multiplied back by g (Q30, flooring) as
 // one step, which is what the pass-through filter leaves. For x > 0, with q = floor(x 2^30 / g)
 // and the remainder r = x 2^30 - q g in 0 .. g - 1, the way back gives x - 1 when r > 0 (g <= 1.0
@@ -21,7 +25,7 @@ struct Level {
 // x <= 0 the division rounds towards zero and the product floors back to x. Levels above 1.0
 // take the two steps as they are.
 inline int32_t through_normalisation(int32_t x, const Level& l) {
-    if (l.g > kOne) return int32_t(((int64_t(x) * kOne / l.g) * l.g) >> 30);
+    if (l.g > ONE_Q30) return int32_t(((int64_t(x) * ONE_Q30 / l.g) * l.g) >> 30);
     if (x <= 0) return x;
     return l.odd > x || x % l.odd != 0 ? x - 1 : x;
 }
@@ -35,8 +39,8 @@ void at_level(int32_t* bus, int32_t frames, const Level& l) {
         bus[i] = clamp_i32(bus[i], -l.limit, l.limit);
         loudest = bus[i] > loudest ? bus[i] : loudest;
     }
-    if (l.g <= kOne && l.odd == 1) return;  // 1.0 and the floor divide every sample exactly
-    if (l.g <= kOne && l.odd > loudest) {
+    if (l.g <= ONE_Q30 && l.odd == 1) return;  // 1.0 and the floor divide every sample exactly
+    if (l.g <= ONE_Q30 && l.odd > loudest) {
         for (int32_t i = 0; i < frames; ++i) bus[i] -= int32_t(bus[i] > 0);
         return;
     }

@@ -13,11 +13,12 @@ namespace {
 
 RenderState g_render;
 
-constexpr int32_t kFadeFull = 32768;
+// The table fade: an oscillator whose slot does not hold the table its patch names (it is
+// still loading, or building) fades out, and fades in again once the table is there, so that a
+// table change never swaps samples in mid-cycle with a click nor plays a slot being written.
+// 2048 of ONE_Q15 per sub-block takes 16 sub-blocks, 256 frames (5.8 ms), from silence to full:
+// short enough to follow a change at once, long enough not to click.
 constexpr int32_t kFadeStep = 2048;
-constexpr int32_t kOne = 1 << 30;  // 1.0 in Q30
-
-enum Bus { FILTER_L, FILTER_R, DRY_L, DRY_R };
 
 bool compute_voices_stereo(const uint8_t* patch, const VoiceEngine& e) {
     if (patch_u16(patch, RAND_PAN) != 0) return true;
@@ -40,7 +41,7 @@ void advance_table_fades(const uint8_t* patch, const TableSlotView slots[2], Osc
         const TableSlotView& slot = slots[osc];
         bool ready = slot.frames > 0 && slot.table == int32_t(patch_u16(patch, table_params[osc]));
         int32_t& f = g_render.fade[osc];
-        f = ready ? (f + kFadeStep > kFadeFull ? kFadeFull : f + kFadeStep) : (f - kFadeStep < 0 ? 0 : f - kFadeStep);
+        f = ready ? (f + kFadeStep > ONE_Q15 ? ONE_Q15 : f + kFadeStep) : (f - kFadeStep < 0 ? 0 : f - kFadeStep);
         input.fade_q15[osc] = f;
     }
 }
@@ -51,7 +52,7 @@ int32_t apply_gain(int32_t x, int32_t gain_q30) { return int32_t(int64_t(x) * ga
 int32_t envelope_gain(const Voice& v, int32_t level_q30) { return apply_gain(level_q30, v.gain_q30); }
 
 // A restarted voice eases from its last output to its new one over DECLICK_SAMPLES.
-void declick(Voice& v, int32_t out[4][SUB_BLOCK_FRAMES], int32_t frames, int32_t buses, int32_t step) {
+void declick(Voice& v, int32_t out[BUS_COUNT][SUB_BLOCK], int32_t frames, int32_t buses, int32_t step) {
     if (v.restarted) {
         v.restarted = false;
         v.declick_count = DECLICK_SAMPLES;
@@ -64,9 +65,9 @@ void declick(Voice& v, int32_t out[4][SUB_BLOCK_FRAMES], int32_t frames, int32_t
 
 // The voice's sub-block (local, before ENV1) into the buses while ENV1 moves or the declick runs:
 // the envelope's level per frame times the voice gain (Q30), then the declick.
-__attribute__((noinline)) void add_moving(Voice& v, int32_t local[4][SUB_BLOCK_FRAMES], int32_t start,
+__attribute__((noinline)) void add_moving(Voice& v, int32_t local[BUS_COUNT][SUB_BLOCK], int32_t start,
                                           int32_t frames, int32_t buses, int32_t step) {
-    int32_t gains[SUB_BLOCK_FRAMES];
+    int32_t gains[SUB_BLOCK];
     for (int32_t i = 0; i < frames; ++i) gains[i] = envelope_gain(v, env_step(v.env1));
     for (int32_t b = 0; b < buses; b += step)
         for (int32_t i = 0; i < frames; ++i) local[b][i] = apply_gain(local[b][i], gains[i]);
@@ -84,9 +85,9 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
     VoiceEngine& e = voice_engine();
     // Only the buses the oscillators can write: the right ones when stereo, the dry ones when
     // some source bypasses the filter.
-    const int32_t buses = input.dry != 0 ? 4 : 2;
+    const int32_t buses = input.dry != 0 ? BUS_COUNT : BUS_DRY_L;
     const int32_t step = stereo ? 1 : 2;
-    int32_t local[4][SUB_BLOCK_FRAMES];
+    int32_t local[BUS_COUNT][SUB_BLOCK];
     for (int32_t b = 0; b < buses; b += step) fill_bytes(reinterpret_cast<uint8_t*>(local[b]), 0, int32_t(sizeof local[b]));
     osc_render(v.osc, e.unison, input, slots, v.pitch_q24, frames, stereo, local, &memo);
     *level_start = v.env1.level_q30;
@@ -117,18 +118,18 @@ void render_voices(const uint8_t* patch, int32_t n) {
     osc_frame_input_from_patch(input, patch);
     // The buses the block writes: the right ones when stereo, the dry ones when some source
     // bypasses the filter; the output reads only those.
-    for (int32_t b = 0; b < (input.dry != 0 ? 4 : 2); b += stereo ? 1 : 2)
+    for (int32_t b = 0; b < (input.dry != 0 ? BUS_COUNT : BUS_DRY_L); b += stereo ? 1 : 2)
         fill_bytes(reinterpret_cast<uint8_t*>(g_render.bus[b]), 0, n * 4);
-    int32_t peak_start[BLOCK_FRAMES / SUB_BLOCK_FRAMES] = {};
-    int32_t peak_end[BLOCK_FRAMES / SUB_BLOCK_FRAMES] = {};
+    int32_t peak_start[MAX_BLOCK / SUB_BLOCK] = {};
+    int32_t peak_end[MAX_BLOCK / SUB_BLOCK] = {};
     int32_t playing[VOICE_COUNT];  // the voices to render, in voice order
     int32_t count = 0;
     for (int32_t i = 0; i < VOICE_COUNT; ++i)
         if (voice_sounding(e.voices[i]) || e.voices[i].gate) playing[count++] = i;
     e.rendered = count;
     const TableSlotView slots[2] = {table_slot(0), table_slot(1)};
-    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK_FRAMES, ++sb) {
-        int32_t frames = n - start < SUB_BLOCK_FRAMES ? n - start : SUB_BLOCK_FRAMES;
+    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK, ++sb) {
+        int32_t frames = n - start < SUB_BLOCK ? n - start : SUB_BLOCK;
         if (env_constant_for(e.env2) >= uint32_t(frames)) env_skip(e.env2, uint32_t(frames));
         else
             for (int32_t i = 0; i < frames; ++i) env_step(e.env2);
@@ -146,14 +147,14 @@ void render_voices(const uint8_t* patch, int32_t n) {
         count = still;
     }
     if (e.rendered == 0) return;
-    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK_FRAMES, ++sb) {
-        int32_t frames = n - start < SUB_BLOCK_FRAMES ? n - start : SUB_BLOCK_FRAMES;
-        for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)
+    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK, ++sb) {
+        int32_t frames = n - start < SUB_BLOCK ? n - start : SUB_BLOCK;
+        for (int32_t b = BUS_FILTER_L; b <= (stereo ? BUS_FILTER_R : BUS_FILTER_L); ++b)
             filter_stage(g_render.bus[b] + start, frames, peak_start[sb], peak_end[sb]);
     }
     if (input.dry != 0)
-        for (int32_t b = FILTER_L; b <= (stereo ? FILTER_R : FILTER_L); ++b)
-            for (int32_t i = 0; i < n; ++i) g_render.bus[b][i] = saturate32(int64_t(g_render.bus[b][i]) + g_render.bus[b + DRY_L][i]);
+        for (int32_t b = BUS_FILTER_L; b <= (stereo ? BUS_FILTER_R : BUS_FILTER_L); ++b)
+            for (int32_t i = 0; i < n; ++i) g_render.bus[b][i] = saturate32(int64_t(g_render.bus[b][i]) + g_render.bus[b + BUS_DRY_L][i]);
 }
 
 // The rack passes the signal through until effects are built; the output stage finishes it.
@@ -166,12 +167,12 @@ void run_output(const uint8_t* patch, int32_t n) {
     if (stereo) {
         DcBlocker right = g_render.output.dc[1];
         for (int32_t i = 0; i < n; ++i) {
-            out[2 * i] = output_sample(left, g_render.bus[FILTER_L][i], gain);
-            out[2 * i + 1] = output_sample(right, g_render.bus[FILTER_R][i], gain);
+            out[2 * i] = output_sample(left, g_render.bus[BUS_FILTER_L][i], gain);
+            out[2 * i + 1] = output_sample(right, g_render.bus[BUS_FILTER_R][i], gain);
         }
         g_render.output.dc[1] = right;
     } else {
-        for (int32_t i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = output_sample(left, g_render.bus[FILTER_L][i], gain);
+        for (int32_t i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = output_sample(left, g_render.bus[BUS_FILTER_L][i], gain);
         g_render.output.dc[1] = left;
     }
     g_render.output.dc[0] = left;
@@ -190,7 +191,7 @@ RenderState& render_state() { return g_render; }
 
 void render_reset() {
     fill_bytes(reinterpret_cast<uint8_t*>(&g_render), 0, int32_t(sizeof g_render));
-    g_render.master_volume_q30 = kOne;
+    g_render.master_volume_q30 = ONE_Q30;
     g_render.controllers[2] = 0x8000;
     output_stage_reset(g_render.output);
     transport_reset(g_render.transport);

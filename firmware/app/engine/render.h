@@ -3,18 +3,16 @@
 
 #include <stdint.h>
 
+#include "fixed.h"
 #include "note_queue.h"
 #include "output_stage.h"
 #include "transport.h"
 #include "voice.h"
 
-constexpr int32_t BLOCK_FRAMES = 128;
-constexpr int32_t SUB_BLOCK_FRAMES = 16;
-
 struct RenderState {
-    int32_t block[2 * BLOCK_FRAMES];   // interleaved Q24 result of the last block
-    float out[2 * BLOCK_FRAMES];       // what sw_render hands out
-    int32_t bus[4][BLOCK_FRAMES];      // filter left/right, dry left/right (Q24)
+    int32_t block[2 * MAX_BLOCK];   // interleaved Q24 result of the last block
+    float out[2 * MAX_BLOCK];       // what sw_render hands out
+    int32_t bus[BUS_COUNT][MAX_BLOCK];  // Q24
     int32_t fade[2];                   // table fade gains 0..32768 of the two oscillators
     bool reset_pending;
     bool voices_stereo;

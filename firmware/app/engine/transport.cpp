@@ -1,11 +1,12 @@
 // The transport clock (96 ticks to the beat) and the metronome click it strikes on each beat.
 #include "transport.h"
 
+#include "fixed.h"
+
 namespace {
 
 constexpr int32_t kClickLength = 3088;
 constexpr int32_t kClickDecay = 0x3fc238be;  // 0.99623, Q30
-constexpr int32_t kFullScale = 1 << 24;
 
 struct Strike {
     int32_t c_q29, amplitude_q30, k_q30;
@@ -32,7 +33,7 @@ int32_t click_step(Click& c) {
     return v;
 }
 
-int32_t clamp_full_scale(int64_t v) { return v > kFullScale ? kFullScale : v < -kFullScale ? -kFullScale : int32_t(v); }
+int32_t clamp_full_scale(int64_t v) { return v > ONE_Q24 ? ONE_Q24 : v < -ONE_Q24 ? -ONE_Q24 : int32_t(v); }
 
 }  // namespace
 

@@ -3,11 +3,10 @@
 
 #include <stdint.h>
 
-#include "WarpOscillator.h"
 #include "envelope.h"
+#include "osc/WarpOscillator.h"
 
 constexpr int32_t VOICE_COUNT = 8;
-constexpr int32_t BUSES = 4;                 // filter left, filter right, dry left, dry right
 constexpr int32_t VOICE_GAIN_Q30 = 0x1353bf2f;  // 0.302: eight voices at full level stay in range
 constexpr int32_t DECLICK_SAMPLES = 256;
 constexpr uint32_t NO_GLIDE = 0xffffffffu;
@@ -25,8 +24,8 @@ struct Voice {
     int32_t glide_offset_q24;   // start pitch minus target of the running glide
     uint32_t glide_progress;    // 0..0xffffffff; NO_GLIDE when none runs
     uint32_t glide_rate;        // progress per sample
-    int32_t declick_last[BUSES];
-    int32_t declick_offset[BUSES];
+    int32_t declick_last[BUS_COUNT];
+    int32_t declick_offset[BUS_COUNT];
     int32_t declick_count;
     bool restarted;
 };

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int32_t kChaosRateOffset[CHAOS_COUNT] = {698, 702};  // the BPM switch follows at +2
-
-constexpr int32_t kOneQ20 = 1 << 20;
 constexpr int32_t kLimitQ20 = 0x6300000;      // +-99.0: beyond it a state has diverged
 constexpr int32_t kSettleSteps = 1500;
 constexpr int32_t kSettleStepQ30 = 0x147ae14;  // 0.02
@@ -33,7 +30,7 @@ bool outside(int32_t v) { return v > kLimitQ20 || v < -kLimitQ20; }
 bool diverged(const ChaosState& s) { return outside(s.x) || outside(s.y) || outside(s.z); }
 
 void settle(ChaosState& s) {
-    s.x = s.y = s.z = kOneQ20;
+    s.x = s.y = s.z = ONE_Q20;
     for (int32_t i = 0; i < kSettleSteps; ++i) chaos_euler_step(s, kSettleStepQ30);
 }
 
@@ -47,7 +44,7 @@ int32_t kind_index(int32_t kind) { return kind == CHAOS_ROSSLER ? 1 : 0; }
 }  // namespace
 
 ChaosParams chaos_params_from_patch(const uint8_t* patch, int32_t kind) {
-    const uint8_t* f = patch + kChaosRateOffset[kind_index(kind)];
+    const uint8_t* f = patch + CHAOS_RATE_OFFSET[kind_index(kind)];
     return {static_cast<uint16_t>(get_u16(f)), f[2] != 0};
 }
 

@@ -5,6 +5,9 @@
 
 constexpr int32_t CHAOS_COUNT = 2;
 enum ChaosKind : int32_t { CHAOS_LORENZ = 0, CHAOS_ROSSLER = 1 };  // chaos 1, chaos 2
+// Patch offsets of the two rates (u16); each BPM switch (u8) follows at +2. Checked against
+// params.def by the synthesizer.
+constexpr int32_t CHAOS_RATE_OFFSET[CHAOS_COUNT] = {698, 702};
 
 struct ChaosParams {
     uint16_t rate;  // free: knob; synced: one of 43 tempo divisions

@@ -8,16 +8,8 @@
 
 namespace {
 
-// Patch image layout of LFO 1; LFO k+1 sits kLfoStride bytes after LFO k.
-constexpr int32_t kLfoBase = 258;
-constexpr int32_t kLfoStride = 110;
-constexpr int32_t kRate = 0, kSync = 2, kMode = 3, kSkew = 4, kPhase = 6, kStart = 8, kPeak = 10,
-                  kEnd = 12, kPtx = 14, kPty = 16, kRand = 18, kDrawn = 19, kSmooth = 106,
-                  kDepth = 108;
-
 constexpr uint32_t kSeeds[LFO_COUNT] = {0x9e3779b9u, 0x3c6ef373u, 0xdaa66d2bu, 0x78dde6e5u};
 
-constexpr int32_t kOneQ24 = 1 << 24;
 constexpr int32_t kHalfQ24 = 1 << 23;
 constexpr int32_t kSlewQ24 = 0x200000;          // largest change of the output per sub-block: 1/8
 constexpr uint32_t kTopIncrement = 0x948c5b;    // 100 Hz
@@ -46,12 +38,12 @@ int32_t point_shape_q24(const LfoParams& p, int32_t x, int32_t skew) {
     const int32_t peak = level_q24(p.peak);
     if (x < s) return line_q24(0, level_q24(p.start), s, peak, x);
     const int32_t end = level_q24(p.end);
-    if (p.ptx == 0) return line_q24(s, peak, kOneQ24, end, x);
+    if (p.ptx == 0) return line_q24(s, peak, ONE_Q24, end, x);
     const uint32_t ptx = p.ptx + (p.ptx >> 15);  // 0..65536
-    const int32_t px = s + static_cast<int32_t>((static_cast<int64_t>(kOneQ24 - s) * ptx) >> 16);
+    const int32_t px = s + static_cast<int32_t>((static_cast<int64_t>(ONE_Q24 - s) * ptx) >> 16);
     const int32_t py = level_q24(p.pty);
     if (x < px) return line_q24(s, peak, px, py, x);
-    return line_q24(px, py, kOneQ24, end, x);
+    return line_q24(px, py, ONE_Q24, end, x);
 }
 
 // Points of a drawn field: x (the last one counts as 1.0) and y as Q24, and the curve byte.
@@ -62,7 +54,7 @@ struct DrawnPoint {
 
 DrawnPoint drawn_point(const uint8_t* field, int32_t i, int32_t n) {
     const uint8_t* b = field + 1 + i * DRAWN_POINT_BYTES;
-    return {i == n - 1 ? kOneQ24 : static_cast<int32_t>(u16_at(b)) << 8, level_q24(u16_at(b + 2)),
+    return {i == n - 1 ? ONE_Q24 : static_cast<int32_t>(u16_at(b)) << 8, level_q24(u16_at(b + 2)),
             b[4]};
 }
 
@@ -105,22 +97,22 @@ void advance_wrapping(LfoState& s, uint32_t increment, int32_t frames) {
 }  // namespace
 
 LfoParams lfo_params_from_patch(const uint8_t* patch, int32_t index) {
-    const uint8_t* f = patch + kLfoBase + kLfoStride * index;
+    const uint8_t* f = patch + LFO_PATCH_BASE + LFO_PATCH_STRIDE * index;
     LfoParams p;
-    p.rate = u16_at(f + kRate);
-    p.sync = f[kSync] != 0;
-    p.mode = f[kMode];
-    p.skew = u16_at(f + kSkew);
-    p.phase = u16_at(f + kPhase);
-    p.start = u16_at(f + kStart);
-    p.peak = u16_at(f + kPeak);
-    p.end = u16_at(f + kEnd);
-    p.ptx = u16_at(f + kPtx);
-    p.pty = u16_at(f + kPty);
-    p.rand = f[kRand];
-    p.drawn = f + kDrawn;
-    p.smooth = u16_at(f + kSmooth);
-    p.depth = u16_at(f + kDepth);
+    p.rate = u16_at(f + LFO_AT_RATE);
+    p.sync = f[LFO_AT_SYNC] != 0;
+    p.mode = f[LFO_AT_MODE];
+    p.skew = u16_at(f + LFO_AT_SKEW);
+    p.phase = u16_at(f + LFO_AT_PHASE);
+    p.start = u16_at(f + LFO_AT_START);
+    p.peak = u16_at(f + LFO_AT_PEAK);
+    p.end = u16_at(f + LFO_AT_END);
+    p.ptx = u16_at(f + LFO_AT_PTX);
+    p.pty = u16_at(f + LFO_AT_PTY);
+    p.rand = f[LFO_AT_RAND];
+    p.drawn = f + LFO_AT_DRAWN;
+    p.smooth = u16_at(f + LFO_AT_SMOOTH);
+    p.depth = u16_at(f + LFO_AT_DEPTH);
     return p;
 }
 

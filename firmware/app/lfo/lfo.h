@@ -5,6 +5,16 @@
 
 constexpr int32_t LFO_COUNT = 4;
 
+// Patch image layout of LFO 1 (params.def holds it; the synthesizer checks these against it);
+// LFO k+1 sits LFO_PATCH_STRIDE bytes after LFO k.
+constexpr int32_t LFO_PATCH_BASE = 258;
+constexpr int32_t LFO_PATCH_STRIDE = 110;
+enum LfoField : int32_t {
+    LFO_AT_RATE = 0, LFO_AT_SYNC = 2, LFO_AT_MODE = 3, LFO_AT_SKEW = 4, LFO_AT_PHASE = 6, LFO_AT_START = 8,
+    LFO_AT_PEAK = 10, LFO_AT_END = 12, LFO_AT_PTX = 14, LFO_AT_PTY = 16, LFO_AT_RAND = 18, LFO_AT_DRAWN = 19,
+    LFO_AT_SMOOTH = 106, LFO_AT_DEPTH = 108,
+};
+
 // L1_MODE choices.
 enum LfoMode : uint8_t { LFO_FREE = 0, LFO_RETRIG = 1, LFO_ENVELOPE = 2 };
 // L1_RAND choices: "OFF", "S&H", "SMOOTH".

@@ -84,7 +84,7 @@ uint32_t noise_rate_q16(int32_t pitch) {
         x = (pitch - 32768) * 0x2000;  // down to -16 octaves
     } else {
         x = (pitch - 32768) * 0x800;   // up to one octave, reached at 40960
-        if (x > Q24_ONE) x = Q24_ONE;
+        if (x > ONE_Q24) x = ONE_Q24;
     }
     const uint32_t r = exp2_q24(x, 16);
     return r ? r : 1;

@@ -97,8 +97,8 @@ void read_mix_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t gl, int3
 template <bool Stereo>
 void read_mix_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr,
                    int32_t* __restrict left, int32_t* __restrict right, int32_t frames) {
-    uint32_t p[TABLE_READ_BLOCK_MAX];
-    int32_t y[TABLE_READ_BLOCK_MAX];
+    uint32_t p[SUB_BLOCK];
+    int32_t y[SUB_BLOCK];
     const uint32_t ph = *phase;
     linear_phases(ph, rate, p, frames);
     segment_reads(rd, p, y, frames);
@@ -110,7 +110,7 @@ void read_mix_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_
 }
 
 void read_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
-    uint32_t p[TABLE_READ_BLOCK_MAX];
+    uint32_t p[SUB_BLOCK];
     const uint32_t ph = *phase;
     linear_phases(ph, rate, p, frames);
     segment_reads(rd, p, out, frames);

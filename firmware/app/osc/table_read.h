@@ -3,10 +3,9 @@
 
 #include <stdint.h>
 
+#include "fixed.h"
 #include "osc/step_residual.h"
 #include "wavetable/table_slot.h"
-
-constexpr int32_t TABLE_READ_BLOCK_MAX = 16;  // samples a block read takes at most (a sub-block)
 
 // What one oscillator reads during one sub-block (rebuilt every sub-block).
 struct TableRead {
@@ -180,7 +179,7 @@ inline void with_reader(const TableRead& r, F&& f) {
 
 // The unwarped reads of one unison voice over a sub-block (the fast path: one loop per case of
 // blend and edges, no branching per sample); advances *phase by rate per sample. frames: 1 ..
-// TABLE_READ_BLOCK_MAX.
+// SUB_BLOCK.
 void table_read_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames);
 
 // table_read_block's samples (Q15) times the gains (Q15) added straight into the bus pair as Q24;

@@ -16,9 +16,9 @@ int32_t pan_curve(int32_t x) {
 
 void pan_law_q24(int32_t x, int32_t* left, int32_t* right) {
     if (x < 0) x = 0;
-    if (x > Q24_ONE) x = Q24_ONE;
-    const int32_t k = mul_shr(mul_shr(x, Q24_ONE - x, 24), 0x6a77df, 24);
-    *left = mul_shr(Q24_ONE - x + k, 0x1a7dc2e, 24);
+    if (x > ONE_Q24) x = ONE_Q24;
+    const int32_t k = mul_shr(mul_shr(x, ONE_Q24 - x, 24), 0x6a77df, 24);
+    *left = mul_shr(ONE_Q24 - x + k, 0x1a7dc2e, 24);
     *right = mul_shr(x + k, 0x1a7dc2e, 24);
 }
 
@@ -48,7 +48,7 @@ void unison_gains(const UnisonTable& t, int32_t blend_q24, int32_t gl[UNISON_MAX
     if (n <= 1) {
         gl[0] = gr[0] = 32768;
     } else if (n == 2) {
-        const int32_t a = pan_curve(Q24_ONE - w) >> 9, b = pan_curve(w) >> 9;
+        const int32_t a = pan_curve(ONE_Q24 - w) >> 9, b = pan_curve(w) >> 9;
         gl[0] = a; gr[0] = b;
         gl[1] = b; gr[1] = a;
     } else {
@@ -56,7 +56,7 @@ void unison_gains(const UnisonTable& t, int32_t blend_q24, int32_t gl[UNISON_MAX
         const int32_t centre = 0xff7319 - mul_shr(b, 0x8dbca9, 24);
         const int32_t side = 0xb5bf7 + mul_shr(0x148bac7 - mul_shr(0xbcd5fa, b, 24), b, 24);
         const int32_t p = mul_shr(0x16a77df + w, w, 24);               // (1.41589 + w) w
-        const int32_t q = mul_shr(0x26a77df - w, Q24_ONE - w, 24);     // (2.41589 - w)(1 - w)
+        const int32_t q = mul_shr(0x26a77df - w, ONE_Q24 - w, 24);     // (2.41589 - w)(1 - w)
         const int32_t qs = mul_shr(q, side, 24) >> 9, ps = mul_shr(p, side, 24) >> 9;
         const int32_t qc = mul_shr(q, centre, 24) >> 9, pc = mul_shr(p, centre, 24) >> 9;
         int32_t k = 0;  // index along the side voices
@@ -76,7 +76,7 @@ void unison_gains(const UnisonTable& t, int32_t blend_q24, int32_t gl[UNISON_MAX
         }
     }
     if (n >= 2) {
-        const int32_t g = int32_t(exp2_q24(-(n * 0xaa153 + Q24_ONE), 24));
+        const int32_t g = int32_t(exp2_q24(-(n * 0xaa153 + ONE_Q24), 24));
         for (int32_t i = 0; i < n; ++i) {
             gl[i] = mul_shr(gl[i], g, 24);
             gr[i] = mul_shr(gr[i], g, 24);
@@ -93,7 +93,7 @@ void unison_setup(UnisonTable& t, const uint8_t* patch, int32_t osc, bool level_
     t = UnisonTable{};
     t.generation = ++generation;
     t.count = 1;
-    t.pan_l_q24 = t.pan_r_q24 = Q24_ONE;
+    t.pan_l_q24 = t.pan_r_q24 = ONE_Q24;
     t.level_modulated = level_modulated;
     t.pan_modulated = pan_modulated;
     if (!patch || osc < 0 || osc > 1) return;  // silent: level 0
@@ -104,7 +104,7 @@ void unison_setup(UnisonTable& t, const uint8_t* patch, int32_t osc, bool level_
     t.range = range < 0 ? 0 : range > 48 ? 48 : range;
     // As 24 bits (0xffff reaches 1.0), except that the knob's centre is the exact centre.
     const uint32_t width = field_u16(patch, o + OF_WIDTH);
-    t.width_q24 = width == 0x8000 ? Q24_ONE / 2 : int32_t(expand_24(width));
+    t.width_q24 = width == 0x8000 ? ONE_Q24 / 2 : int32_t(expand_24(width));
     const uint32_t level = field_u16(patch, o + OF_LEVEL);
     t.level_q15 = level_modulated ? 0x7fff : int32_t((level * level + 0x8000u) >> 17);
     const uint32_t pan = field_u16(patch, o + OF_PAN);
@@ -114,7 +114,7 @@ void unison_setup(UnisonTable& t, const uint8_t* patch, int32_t osc, bool level_
     const int32_t fine = clamp_i32(field_s8(patch, o + OF_FINE), -100, 100);
     const int32_t semi = clamp_i32(field_s8(patch, o + OF_SEMI), -12, 12);
     const int32_t oct = clamp_i32(field_s8(patch, o + OF_OCT), -4, 4);
-    t.pitch_q24 = fine * Q24_ONE / 100 + (semi + 12 * oct) * Q24_ONE;
+    t.pitch_q24 = fine * ONE_Q24 / 100 + (semi + 12 * oct) * ONE_Q24;
     unison_detunes(t.count, t.range, unison_spread_q24(field_u16(patch, o + OF_DETUNE)), t.detune_q24);
     const uint32_t blend = expand_24(field_u16(patch, o + OF_BLEND));
     unison_gains(t, int32_t(mul_shr_u(blend, blend, 24)), t.gain_l_q15, t.gain_r_q15);

@@ -1,5 +1,5 @@
 // Note starts of a voice: voice-control steps, per-note randoms, phase starts; voice resets.
-#include "WarpOscillator.h"
+#include "osc/WarpOscillator.h"
 
 #include "bytes.h"
 #include "fixed.h"
@@ -39,7 +39,7 @@ void osc_voice_reset(OscVoiceState& v) {
     v = OscVoiceState{};
     v.noise_seed = seed;
     v.step = 0xff;
-    v.gain_l_q24 = v.gain_r_q24 = v.vol_q24 = Q24_ONE;
+    v.gain_l_q24 = v.gain_r_q24 = v.vol_q24 = ONE_Q24;
 }
 
 uint16_t osc_note_start(OscVoiceState& v, const uint8_t* patch, bool fresh, OscStreams& s,
@@ -72,11 +72,11 @@ uint16_t osc_note_start(OscVoiceState& v, const uint8_t* patch, bool fresh, OscS
 
     const uint32_t up = expand_24(field_u16(patch, OF_RAND_PAN));
     const int32_t spread = int32_t(mul_shr_u(up, up, 24) >> 1);
-    pan = clamp_i32(pan + int32_t((int64_t(spread) * v.rand_pan) >> 15), -(Q24_ONE / 2), Q24_ONE / 2);
-    int32_t gl = Q24_ONE, gr = Q24_ONE;
-    if (pan != 0) pan_law_q24(pan + Q24_ONE / 2, &gl, &gr);
+    pan = clamp_i32(pan + int32_t((int64_t(spread) * v.rand_pan) >> 15), -(ONE_Q24 / 2), ONE_Q24 / 2);
+    int32_t gl = ONE_Q24, gr = ONE_Q24;
+    if (pan != 0) pan_law_q24(pan + ONE_Q24 / 2, &gl, &gr);
 
-    int32_t vol = Q24_ONE;
+    int32_t vol = ONE_Q24;
     const uint32_t rv = field_u16(patch, OF_RAND_VOL);
     if (rv != 0) {
         const uint32_t u = expand_24(rv);

@@ -66,7 +66,7 @@ void set_breakpoint(WarpSetup& w, uint32_t b_q16) {
 
 // The sync ratio at sample n of the sub-block (it moves from the start's to the end's).
 inline uint32_t sync_ratio_at(const WarpSetup& w, int32_t n) {
-    return w.ratio_from_q16 + uint32_t((w.ratio_diff_q16 * (n + 1)) >> 4);
+    return w.ratio_from_q16 + uint32_t((w.ratio_diff_q16 * (n + 1)) >> SUB_BLOCK_SHIFT);
 }
 
 // Within one increment of the cycle's end, before it (not at 0) or after it (from 0); increments
@@ -293,7 +293,7 @@ void warp_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src
 template <>
 void warp_loop<WARP_SYNC, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t*,
                                        int32_t* __restrict out, int32_t frames) {
-    uint32_t p[TABLE_READ_BLOCK_MAX];
+    uint32_t p[SUB_BLOCK];
     const uint32_t ph = v.phase, rate = v.rate;
     for (int32_t n = 0; n < frames; ++n) p[n] = uint32_t((uint64_t(ph + uint32_t(n) * rate) * sync_ratio_at(w, n)) >> 16);
     segment_reads(rd, p, out, frames);
@@ -316,7 +316,7 @@ void warp_loop<WARP_SYNC, SegmentRead>(const WarpSetup& w, const SegmentRead& rd
 // sample), then the reads as one loop without branches.
 void fm_segment_loop(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
                      int32_t* __restrict out, int32_t frames) {
-    uint32_t step[TABLE_READ_BLOCK_MAX], p[TABLE_READ_BLOCK_MAX];
+    uint32_t step[SUB_BLOCK], p[SUB_BLOCK];
     for (int32_t n = 0; n < frames; ++n) step[n] = v.rate + w.depth * uint32_t(src[n]);  // low 32 bits of the product
     uint32_t ph = v.phase;
     for (int32_t n = 0; n < frames; ++n) {

@@ -36,7 +36,7 @@ struct WarpSetup {
     int32_t mode;               // WARP_OFF when the cycle plays unchanged this sub-block
     int32_t source;             // WarpSource
     uint32_t ratio_from_q16;    // sync ratio at the start of the sub-block ...
-    int32_t ratio_diff_q16;     // ... and its change over 16 frames
+    int32_t ratio_diff_q16;     // ... and its change over a sub-block
     uint32_t b_q16;             // BEND breakpoint b
     int32_t bend_c_q16;         // BEND: 4b - 2
     uint32_t b_phase;           // ASYM, MIRROR: breakpoint, phase units

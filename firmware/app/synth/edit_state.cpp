@@ -19,7 +19,7 @@ void edit_reset_globals() {
     g_edit.tempo = kStartTempo;
     g_edit.click = kStartClick;
     for (int32_t& s : g_edit.settings) s = 0;
-    g_edit.settings[param_desc(BEND_RANGE).offset] = kStartBendRange;
+    g_edit.settings[param_offset(BEND_RANGE)] = kStartBendRange;
 }
 
 void edit_load_default_image() { copy_bytes(g_edit.image, default_image(), PATCH_BYTES); }

@@ -2,10 +2,10 @@
 #include "matrix_slots.h"
 
 #include "edit_state.h"
+#include "param_table.h"
 
 namespace {
 
-constexpr int32_t kFirstSlotOffset = 726;
 
 const int16_t kSlotParams[MATRIX_SLOTS][MATRIX_SLOT_PARAMS] = {
     {M1_SRC, M1_DEST, M1_AMT, M1_BIP, M1_AUX, M1_AUX_MODE, M1_CURVE, M1_AUX_CURVE},
@@ -28,7 +28,7 @@ const int16_t kSlotParams[MATRIX_SLOTS][MATRIX_SLOT_PARAMS] = {
 
 }  // namespace
 
-int32_t matrix_slot_offset(int32_t s) { return kFirstSlotOffset + MATRIX_SLOT_BYTES * s; }
+int32_t matrix_slot_offset(int32_t s) { return OFFSET_M1_SRC + MATRIX_SLOT_BYTES * s; }
 
 uint8_t* matrix_slot_bytes(int32_t s) { return edit().image + matrix_slot_offset(s); }
 

@@ -22,7 +22,7 @@ bool reads_mpe(uint8_t source) { return source == kSourceMpeY || source == kSour
 }  // namespace
 
 void mpe_routing_rule() {
-    if (edit().settings[param_desc_fixed(MIDI_CH).offset] != MIDI_CH_MPE) return;
+    if (edit().settings[param_offset(MIDI_CH)] != MIDI_CH_MPE) return;
     int32_t empty[MATRIX_SLOTS];
     int32_t empties = 0;
     for (int32_t s = 0; s < MATRIX_SLOTS; ++s) {

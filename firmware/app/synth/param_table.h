@@ -8,7 +8,6 @@
 constexpr int32_t PARAM_COUNT = 425;
 constexpr int32_t PATCH_BYTES = 1104;
 constexpr int32_t SETTING_COUNT = 7;     // MIDI_CH, USB_LEVEL, KEY_LIGHT, BEND_RANGE, ARP_SCALE, SCALE_OUT, SCALE_LIGHT
-constexpr int32_t FACTORY_TABLE_COUNT = 58;
 constexpr int32_t MIDI_CH_MPE = 17;      // the MIDI_CH setting value that turns on MPE
 constexpr int32_t SOURCE_COUNT = 22;     // matrix sources without MPE
 constexpr int32_t SOURCE_COUNT_MPE = 24; // with the two MPE sources
@@ -19,6 +18,14 @@ constexpr int32_t NO_PLAIN = -2147483647 - 1;  // "no plain value"
 
 enum ParamId : int32_t {
 #define P(id, ident, ...) ident = id,
+#include "params.def"
+#undef P
+};
+
+// Each field's offset in the patch image (for settings the index into the settings array), as
+// constants for the readers that lay out a block of fields.
+enum ParamOffset : int32_t {
+#define P(id, ident, label, kind, offset, ...) OFFSET_##ident = offset,
 #include "params.def"
 #undef P
 };
@@ -55,10 +62,9 @@ struct ParamDesc {
 
 inline bool param_valid(int32_t p) { return uint32_t(p) < uint32_t(PARAM_COUNT); }
 
-// The descriptor as the current patch and settings shape it; p must be valid.
-ParamDesc param_desc(int32_t p);
-// The form the layout hash reads: independent of the patch, only the source-list count follows MIDI_CH.
-ParamDesc param_desc_fixed(int32_t p);
+// The descriptor as the table gives it; p must be valid. param_desc.h has the forms the settings
+// and the patch shape.
+ParamDesc param_table_desc(int32_t p);
 // The fixed field offset of a patch parameter (the global index for settings); p must be valid.
 uint16_t param_offset(int32_t p);
 // The identifier ("A_TABLE"), for tools and tests; empty for invalid p.

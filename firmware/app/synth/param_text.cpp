@@ -3,6 +3,7 @@
 
 #include "edit_state.h"
 #include "fixed.h"
+#include "param_desc.h"
 #include "param_table.h"
 #include "param_value.h"
 #include "text_writer.h"
@@ -109,7 +110,7 @@ void chaos_rate(TextWriter& w, const Value& x) {
 }
 
 void delay_time(TextWriter& w, const Value& x) {
-    bool linked = patch_byte(param_desc_fixed(DELAY_LINK).offset) != 0;
+    bool linked = patch_byte(param_offset(DELAY_LINK)) != 0;
     if (x.p == DELAY_TIME_R && linked) return (void)w.text("LINKED");
     if (rate_synced(x.p)) return division(w, 35 - rate_step(x.p));  // delay times run 1/64 t .. 1/2
     int64_t x2 = squared16(x.v);
@@ -125,7 +126,7 @@ void frame(TextWriter& w, const Value& x) {
 }
 
 void stored_name(TextWriter& w, int32_t name_param) {
-    const uint8_t* b = edit().image + param_desc_fixed(name_param).offset;
+    const uint8_t* b = edit().image + param_offset(name_param);
     char name[6] = {};
     for (int32_t i = 0; i < 5 && b[i]; ++i) name[i] = char(b[i]);
     w.text(name);
@@ -139,7 +140,7 @@ void table(TextWriter& w, const Value& x) {
     const char* name = is_user_table(t) ? user_table_name(t) : "";
     if (name[0]) return (void)w.text(name);
     int32_t name_param = osc == 0 ? A_TABLE_NAME : B_TABLE_NAME;
-    if (patch_byte(param_desc_fixed(name_param).offset) != 0) return stored_name(w, name_param);
+    if (patch_byte(param_offset(name_param)) != 0) return stored_name(w, name_param);
     w.integer(t);
 }
 
@@ -173,7 +174,7 @@ void gain24(TextWriter& w, int32_t v) {
 }
 
 void threshold(TextWriter& w, int32_t v) {
-    if (patch_byte(param_desc_fixed(COMP_OTT).offset) != 0) return percent(w, v);
+    if (patch_byte(param_offset(COMP_OTT)) != 0) return percent(w, v);
     int64_t t = v < 65535 ? db10(uint32_t(65535 - v), 60) : -1200;
     if (t < -1200) t = -1200;
     signed_tenths(w, t, false);

@@ -3,11 +3,13 @@
 
 #include "bytes.h"
 #include "edit_state.h"
-#include "fx/fx_switch.h"
+#include "fx_switch.h"
 #include "lfo/stock_shapes.h"
 #include "mpe_routing.h"
+#include "param_desc.h"
 #include "param_table.h"
 #include "synth.h"
+#include "wavetable/additive_tables.h"
 #include "wavetable/table_catalog.h"
 
 namespace {
@@ -16,7 +18,6 @@ constexpr int32_t kKnobMax = 65535;
 constexpr int32_t kBipolarMax = 32767;
 constexpr int32_t kCutoffTop = 16777216;
 constexpr int32_t kLfoDivisionMax = 42;
-constexpr int32_t kHarmonics = 24;
 constexpr int32_t kHarmonicPhaseBase = 16384;
 
 int32_t step_of_knob(int32_t v, int32_t n) { return n <= 1 ? 0 : int32_t((int64_t(v) * (n - 1) + 32767) / 65535); }
@@ -44,17 +45,17 @@ int32_t loaded_user_tables() {
 // A knob write through REVERB_SPIN in PLATE mode lands in REVERB_DAMP's field: mark that owner too.
 void mark_write(int32_t p, const ParamDesc& d) {
     mark_changed(p);
-    if (p == REVERB_SPIN && d.offset != param_desc_fixed(REVERB_SPIN).offset) mark_changed(REVERB_DAMP);
+    if (p == REVERB_SPIN && d.offset != param_offset(REVERB_SPIN)) mark_changed(REVERB_DAMP);
 }
 
 void apply_slot_rule(int32_t p, int32_t previous) {
     int32_t slot = fx_slot_of_param(p);
     if (slot < 0) return;
-    uint8_t type = patch_byte(param_desc_fixed(p).offset);
+    uint8_t type = patch_byte(param_offset(p));
     if (type == FX_EMPTY || type == previous) return;
     for (int32_t s = 0; s < FX_SLOTS; ++s) {
         int32_t other = fx_slot_param(s);
-        uint8_t& held = edit().image[param_desc_fixed(other).offset];
+        uint8_t& held = edit().image[param_offset(other)];
         if (other != p && held == type) {
             held = uint8_t(previous);
             mark_changed(other);
@@ -78,7 +79,7 @@ int32_t drawn_param_of_point_param(int32_t p) {
 void apply_drawn_rule(int32_t p) {
     int32_t drawn = drawn_param_of_point_param(p);
     if (drawn < 0) return;
-    uint8_t* field = edit().image + param_desc_fixed(drawn).offset;
+    uint8_t* field = edit().image + param_offset(drawn);
     if (field[0] == 0) return;
     fill_bytes(field, 0, DRAWN_SHAPE_BYTES);
     mark_changed(drawn);
@@ -131,7 +132,7 @@ int32_t field_of_knob(int32_t p, const ParamDesc& d, int32_t v) {
 
 void set_harmonic_byte(const ParamDesc& d, int32_t x) {
     if (x < 0) return;
-    int32_t index = x < kHarmonicPhaseBase ? (x >> 8) % kHarmonics : kHarmonics + ((x - kHarmonicPhaseBase) >> 8) % kHarmonics;
+    int32_t index = x < kHarmonicPhaseBase ? (x >> 8) % HARM_COUNT : HARM_COUNT + ((x - kHarmonicPhaseBase) >> 8) % HARM_COUNT;
     edit().image[d.offset + index] = uint8_t(x & 255);
 }
 
@@ -167,7 +168,7 @@ bool adjust_walk(int32_t p, int32_t d) {
             if (t == FX_EMPTY) return true;
             for (int32_t s = 0; s < FX_SLOTS; ++s) {
                 int32_t other = fx_slot_param(s);
-                if (other != p && patch_byte(param_desc_fixed(other).offset) == t) return false;
+                if (other != p && patch_byte(param_offset(other)) == t) return false;
             }
             return true;
         });
@@ -195,7 +196,7 @@ void sync_table_name(int32_t p) {
         const char* src = user_table_name(table);
         for (int32_t i = 0; i < 5 && src[i]; ++i) name[i] = uint8_t(src[i]);
     }
-    uint8_t* field = edit().image + param_desc_fixed(name_param).offset;
+    uint8_t* field = edit().image + param_offset(name_param);
     if (bytes_equal(field, name, 6)) return;
     copy_bytes(field, name, 6);
     mark_changed(name_param);

@@ -2,35 +2,36 @@
 #include "patch_records.h"
 
 #include "bytes.h"
-#include "engine/note_input.h"
 #include "edit_state.h"
 #include "exchange.h"
-#include "fx/fx_switch.h"
+#include "fx_switch.h"
+#include "lfo/lfo.h"
 #include "lfo/stock_shapes.h"
 #include "matrix_slots.h"
 #include "mpe_routing.h"
+#include "param_desc.h"
 #include "param_table.h"
 #include "param_value.h"
-#include "synth.h"
 #include "wavetable/table_catalog.h"
 
 namespace {
 
 constexpr uint8_t kEscape = 255;
 constexpr int32_t kGlobalRecordBytes = 4;
+// Older patches wrote the effects filter's type (FXF_MODE) as one byte choosing among 11 types;
+// the field is now a u16 over the full list. A one-byte FXF_MODE record is such a patch: its
+// byte maps to the same type in today's numbering (OFF, LP 12, LP 24, HP 12, HP 24, BP 12, BP 24,
+// PEAK 12, PEAK 24, NOTCH 12, NOTCH 24), and a byte beyond the old list reads as OFF, so those
+// patches keep their sound.
 constexpr int32_t kLegacyFilterTypes = 11;
 const uint8_t kLegacyFilterType[kLegacyFilterTypes] = {0, 2, 3, 13, 14, 15, 16, 17, 18, 19, 20};
 
-constexpr int32_t kLfoBlockBytes = 110;
-constexpr int32_t kLfos = 4;
-const uint8_t kLfoSource[kLfos] = {1, 2, 5, 6};
-const uint8_t kLfoRateDest[kLfos] = {13, 15, 56, 58};
-const uint8_t kLfoSkewDest[kLfos] = {14, 16, 57, 59};
-const uint8_t kLfoDepthDest[kLfos] = {89, 90, 91, 92};
+const uint8_t kLfoSource[LFO_COUNT] = {1, 2, 5, 6};
+const uint8_t kLfoRateDest[LFO_COUNT] = {13, 15, 56, 58};
+const uint8_t kLfoSkewDest[LFO_COUNT] = {14, 16, 57, 59};
+const uint8_t kLfoDepthDest[LFO_COUNT] = {89, 90, 91, 92};
 
-uint32_t g_published_generation;
-
-int32_t lfo_block_offset(int32_t k) { return param_desc_fixed(L1_RATE).offset + kLfoBlockBytes * k; }
+int32_t lfo_block_offset(int32_t k) { return param_offset(L1_RATE) + LFO_PATCH_STRIDE * k; }
 
 // The record layout of a parameter never depends on the patch: the fixed descriptor holds.
 ParamDesc record_desc(int32_t p) { return param_desc_fixed(p); }
@@ -153,7 +154,7 @@ bool lfo_feeds_matrix(int32_t k) {
 }
 
 void set_lfo_back(int32_t k) {
-    restore_bytes(lfo_block_offset(k), kLfoBlockBytes);
+    restore_bytes(lfo_block_offset(k), LFO_PATCH_STRIDE);
     for (int32_t s = 0; s < MATRIX_SLOTS; ++s) {
         const uint8_t* slot = matrix_slot_bytes(s);
         uint8_t dest = slot[SLOT_DEST];
@@ -280,7 +281,7 @@ int32_t fit_patch(int32_t max) {
     if (encoded_length() <= max) return 0;
     int32_t bits = 0;
     for (int32_t pass = 0; pass < 2 && encoded_length() > max; ++pass) {
-        for (int32_t k = kLfos - 1; k >= 0 && encoded_length() > max; --k) {
+        for (int32_t k = LFO_COUNT - 1; k >= 0 && encoded_length() > max; --k) {
             if ((bits >> k & 1) || (pass == 0 && lfo_feeds_matrix(k))) continue;
             set_lfo_back(k);
             bits |= 1 << k;
@@ -291,9 +292,8 @@ int32_t fit_patch(int32_t max) {
     if (bits != 0) {
         mpe_routing_rule();
         mark_all();
-        publish_patch();
     }
-    if (encoded_length() > max) bits |= 32;
+    if (encoded_length() > max) bits |= FIT_TOO_BIG;
     return bits;
 }
 
@@ -308,7 +308,7 @@ uint32_t layout_hash() {
         hash_step(&h, uint8_t(d.max));
         hash_step(&h, d.size);
     }
-    hash_step(&h, FACTORY_TABLE_COUNT);
+    hash_step(&h, FACTORY_TABLES);
     return h;
 }
 
@@ -324,13 +324,4 @@ bool find_table_by_name(int32_t osc) {
     field_put(d, found);
     mark_changed(table_param);
     return true;
-}
-
-void take_generation_as_published() { g_published_generation = edit().generation; }
-
-void publish_patch() {
-    bool whole = edit().generation != g_published_generation;
-    if (whole) note_input_forget();
-    g_published_generation = edit().generation;
-    synth_publish(edit().image, whole);
 }

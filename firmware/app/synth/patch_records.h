@@ -23,8 +23,11 @@ int32_t decode_patch(const uint8_t* bytes, int32_t n);
 int32_t apply_patch(const uint8_t* bytes, int32_t n, bool reset);
 
 // Sets parts of the patch back to their defaults until it encodes in `max` bytes. Bit k-1: LFO k
-// was set back; bit 4: matrix aux settings were; bit 5: the patch still does not fit.
+// was set back; bit 4: matrix aux settings were; bit 5: the patch still does not fit. The caller
+// publishes the patch when anything was set back.
 int32_t fit_patch(int32_t max);
+constexpr int32_t FIT_SET_BACK = 0x1f;  // bits 0..4
+constexpr int32_t FIT_TOO_BIG = 0x20;   // bit 5
 
 uint32_t layout_hash();
 
@@ -32,7 +35,3 @@ uint32_t layout_hash();
 // name, table 0 when none has it; nothing when the name is empty. Returns whether TABLE changed.
 bool find_table_by_name(int32_t osc);
 
-// The current patch generation counts as handed over (the engine's start).
-void take_generation_as_published();
-// Hands the edited patch to the synthesizer; a changed generation makes it a whole new sound.
-void publish_patch();

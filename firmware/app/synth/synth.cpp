@@ -34,7 +34,7 @@ void synth_take_reset() { g_patches.taken_reset_generation = g_patches.reset_gen
 
 bool synth_take_patch() {
     if (g_patches.taken_publish_generation == g_patches.publish_generation) return false;
-    copy_bytes(g_patches.working, g_patches.published[g_patches.newest], PATCH_BYTES);
+    copy_bytes(g_patches.working, synth_published_patch(), PATCH_BYTES);
     g_patches.taken_publish_generation = g_patches.publish_generation;
     return true;
 }
@@ -45,5 +45,6 @@ void synth_set_tempo(int32_t bpm) {
 }
 
 const SynthPatches& synth_patches() { return g_patches; }
+const uint8_t* synth_published_patch() { return g_patches.published[g_patches.newest]; }
 
 const SynthTempo& synth_tempo() { return g_tempo; }

@@ -32,4 +32,6 @@ bool synth_take_patch();
 void synth_set_tempo(int32_t bpm);
 
 const SynthPatches& synth_patches();
+// The newer published copy: the sound the table loader prepares.
+const uint8_t* synth_published_patch();
 const SynthTempo& synth_tempo();

@@ -8,6 +8,11 @@
 
 constexpr int32_t HARM_BLOCK_BYTES = 60;  // 24 levels, 24 phases, mode, warp, frames, -, 4 knobs
 constexpr int32_t HARM_COUNT = 24;
+// Offsets inside the harmonics block (checked against params.def by the synthesizer).
+enum HarmField : int32_t {
+    HARM_AT_PHASES = HARM_COUNT, HARM_AT_MODE = 48, HARM_AT_WARP = 49, HARM_AT_FRAMES = 50, HARM_AT_START = 52,
+    HARM_AT_END = 54, HARM_AT_CURVE = 56, HARM_AT_GAIN = 58,
+};
 constexpr int32_t HARM_MODE_SINGLE = 0;
 constexpr int32_t HARM_MODE_AUTO_WARP = 1;
 constexpr int32_t HARM_MODE_SWEEP = 2;

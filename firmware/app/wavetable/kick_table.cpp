@@ -10,7 +10,6 @@ namespace {
 
 constexpr int32_t kCycle = 256;
 constexpr int32_t kPrecision = 4;                // extra bits through the FFT
-constexpr int32_t kOne_q16 = 65536;
 constexpr int32_t kBumpHarmonics = 16;           // the falling pitch never lies above harmonic 8
 constexpr int32_t kClickFrames = 10;
 constexpr int32_t kClickFirstHarmonic = 6;
@@ -32,7 +31,7 @@ int32_t fall_q16(int32_t f, int32_t c) { return int32_t(exp2_q24(-f * c, 16)); }
 // exp(-d^2) in Q15 for d in Q16.
 int32_t gaussian_q15(int64_t d_q16) {
     if (d_q16 < 0) d_q16 = -d_q16;
-    if (d_q16 >= 5 * kOne_q16) return 0;
+    if (d_q16 >= 5 * ONE_Q16) return 0;
     const int64_t d2_q24 = (d_q16 * d_q16) >> 8;
     const int64_t e_q24 = (d2_q24 * 94548) >> 16;  // d^2 / ln 2 (94548 = 65536 / ln 2)
     return int32_t(exp2_q24(int32_t(-e_q24), 15));
@@ -48,10 +47,10 @@ void add_part(int32_t h, int64_t a_q15, uint32_t phase, Spectrum* s) {
 void raw_spectrum(int32_t f, Spectrum* s) {
     spectrum_clear(s);
     const int32_t fall = fall_q16(f, kPitchFall);
-    const int64_t pitch_q16 = kOne_q16 + 7 * int64_t(fall);        // 8 at the start, then 1
+    const int64_t pitch_q16 = ONE_Q16 + 7 * int64_t(fall);        // 8 at the start, then 1
     const int64_t width_q16 = 36045 + (int64_t(fall) * 3 >> 2);    // 0.55 + 0.75 e^(-f / 9)
     for (int32_t h = 1; h <= kBumpHarmonics; ++h) {
-        const int64_t d_q16 = (int64_t(h) * kOne_q16 - pitch_q16) * kOne_q16 / width_q16;
+        const int64_t d_q16 = (int64_t(h) * ONE_Q16 - pitch_q16) * ONE_Q16 / width_q16;
         add_part(h, gaussian_q15(d_q16), 0, s);
     }
     add_part(2, 3277, 0, s);  // 0.1 of an octave and of a twelfth, for warmth

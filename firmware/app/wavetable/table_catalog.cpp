@@ -79,12 +79,6 @@ constexpr int32_t kAutomatonFrames = 64;
 
 }  // namespace
 
-bool is_factory_table(int32_t t) { return uint32_t(t) < uint32_t(FACTORY_TABLES); }
-
-bool is_automaton_table(int32_t t) { return t >= FIRST_AUTOMATON_TABLE && t < FIRST_USER_TABLE; }
-
-bool is_user_table(int32_t t) { return t >= FIRST_USER_TABLE && t < FIRST_OWN_TABLE; }
-
 const char* table_builtin_name(int32_t t) {
     if (is_factory_table(t)) return kFactory[t].name;
     if (is_automaton_table(t)) return kAutomatonNames[t - FIRST_AUTOMATON_TABLE];

@@ -7,7 +7,6 @@
 #include "factory_tables.h"
 #include "kick_table.h"
 #include "level_builder.h"
-#include "synth/synth.h"
 #include "table_catalog.h"
 #include "user_banks.h"
 
@@ -16,8 +15,6 @@ namespace {
 enum Build : uint8_t { kIdle, kCopy, kKick, kAutomaton, kAdditive };
 
 // The patch fields the loader reads: each oscillator's TABLE (u16) and its harmonics block.
-constexpr int32_t kTableField[TABLE_SLOTS] = {0, 26};
-constexpr int32_t kHarmField[TABLE_SLOTS] = {52, 112};
 constexpr int32_t kSlotBytes = TABLE_MAX_FRAMES * FRAME_BYTES;
 
 struct Slot {
@@ -44,17 +41,6 @@ uint32_t g_generation = 0;  // the last generation given to a slot; never reused
 void touch(Slot& s) { s.view.generation = ++g_generation; }
 const uint8_t kNoEdgeCounts[TABLE_MAX_FRAMES] = {};
 const uint32_t kNoEdges[1] = {};
-
-const uint8_t* loader_patch() {
-    const SynthPatches& p = synth_patches();
-    return p.published[p.newest];
-}
-
-int32_t patch_table(int32_t osc) {
-    return int32_t(get_u16(loader_patch() + kTableField[osc]));
-}
-
-const uint8_t* patch_harmonics(int32_t osc) { return loader_patch() + kHarmField[osc]; }
 
 void empty_view(Slot& s) {
     s.view.data = nullptr;
@@ -106,9 +92,9 @@ void build_additive_frame(Slot& s) {
 
 // Takes the oscillator's harmonics as the slot's new recipe. The frames already there stay playable
 // while they are rebuilt when the table and the frame count are unchanged.
-void take_harmonics(Slot& s, int32_t osc, int32_t t) {
+void take_harmonics(Slot& s, const uint8_t* harmonics, int32_t t) {
     touch(s);
-    copy_bytes(s.harm, patch_harmonics(osc), HARM_BLOCK_BYTES);
+    copy_bytes(s.harm, harmonics, HARM_BLOCK_BYTES);
     additive_plan(s.harm, &s.plan);
     const bool in_place = s.view.table == t && s.view.frames == s.plan.frames;
     if (!in_place) {
@@ -157,7 +143,7 @@ void continue_build(Slot& s, int32_t t) {
 }
 
 // Starts loading t into the slot and does its first unit of work.
-void start(Slot& s, int32_t osc, int32_t t) {
+void start(Slot& s, int32_t osc, int32_t t, const uint8_t* harmonics) {
     touch(s);
     s.target = t;
     s.failed = false;
@@ -165,7 +151,7 @@ void start(Slot& s, int32_t osc, int32_t t) {
     s.done = 0;
     s.build = kIdle;
     if (t == FIRST_OWN_TABLE + osc) {
-        take_harmonics(s, osc, t);
+        take_harmonics(s, harmonics, t);
     } else {
         empty_view(s);
         if (is_factory_table(t) && t != KICK_TABLE) {
@@ -203,7 +189,7 @@ void start(Slot& s, int32_t osc, int32_t t) {
     continue_build(s, t);
 }
 
-bool harmonics_changed(const Slot& s, int32_t osc) { return !bytes_equal(s.harm, patch_harmonics(osc), HARM_BLOCK_BYTES); }
+bool harmonics_changed(const Slot& s, const uint8_t* harmonics) { return !bytes_equal(s.harm, harmonics, HARM_BLOCK_BYTES); }
 
 }  // namespace
 
@@ -222,33 +208,34 @@ void table_store_reset() {
     user_banks_reset();
 }
 
-bool table_loader_step(int32_t osc) {
+bool table_loader_step(int32_t osc, const uint8_t* patch) {
     if (uint32_t(osc) >= uint32_t(TABLE_SLOTS)) return true;
     Slot& s = g_slots[osc];
     if (s.view.edge_counts == nullptr) empty_view(s);  // first use without a reset
-    const int32_t t = patch_table(osc);
+    const int32_t t = int32_t(get_u16(patch + TABLE_FIELD_OFFSET[osc]));
+    const uint8_t* harmonics = patch + HARM_FIELD_OFFSET[osc];
     const bool own = t == FIRST_OWN_TABLE + osc;
     const bool user = is_user_table(t);
     if (s.target == t) {
         if (user && (s.loaded || s.failed || s.build) && user_source_changed(s)) {
-            start(s, osc, t);
-        } else if (own && (s.loaded || s.build) && harmonics_changed(s, osc)) {
-            take_harmonics(s, osc, t);
+            start(s, osc, t, harmonics);
+        } else if (own && (s.loaded || s.build) && harmonics_changed(s, harmonics)) {
+            take_harmonics(s, harmonics, t);
             continue_build(s, t);
         } else if (s.build != kIdle) {
             continue_build(s, t);
         } else if (!s.loaded && !s.failed) {
-            start(s, osc, t);
+            start(s, osc, t, harmonics);
         }
     } else {
-        start(s, osc, t);
+        start(s, osc, t, harmonics);
     }
     return s.failed || s.loaded == t + 1;
 }
 
-bool table_store_poll() {
-    bool a = table_loader_step(0);
-    bool b = table_loader_step(1);
+bool table_store_poll(const uint8_t* patch) {
+    bool a = table_loader_step(0, patch);
+    bool b = table_loader_step(1, patch);
     return a && b;
 }
 

@@ -2,7 +2,7 @@
 #include "user_banks.h"
 
 #include "bytes.h"
-#include "table_catalog.h"
+#include "table_numbers.h"
 #include "table_slot.h"
 
 namespace {
@@ -43,6 +43,8 @@ constexpr uint32_t crc_nibble(uint32_t i) {
     for (int32_t k = 0; k < 4; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
     return c;
 }
+
+static_assert(USER_TABLES == USER_BANKS * BANK_TABLES, "the user tables are the banks' tables");
 
 constexpr uint32_t kCrcNibble[16] = {
     crc_nibble(0), crc_nibble(1), crc_nibble(2), crc_nibble(3), crc_nibble(4), crc_nibble(5),

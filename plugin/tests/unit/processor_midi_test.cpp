@@ -130,7 +130,9 @@ TEST_F(RecordingProcessor, AnEventInsideTheBlockActsAfterTheFramesBeforeIt) {
         // The engine stays up to 4 frames plus one 16-frame chunk ahead of the output.
         EXPECT_GE(engineFrames, int(std::floor(position * ratio)) - 20) << position;
         EXPECT_LE(engineFrames, int(std::ceil(position * ratio)) + 4 + 16 + 1) << position;
-        if (position >= 100) EXPECT_GE(engineFrames, 60) << "the event acted at the block start";
+        if (position >= 100) {
+            EXPECT_GE(engineFrames, 60) << "the event acted at the block start";
+        }
     }
 }
 

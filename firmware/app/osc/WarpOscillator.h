@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "fixed.h"
 #include "osc/sub_noise.h"
 #include "osc/table_read.h"
 #include "osc/unison.h"
@@ -19,12 +20,11 @@
 #include "wavetable/table_slot.h"
 
 constexpr int32_t OSC_PHASES = 16;        // phase accumulators per oscillator (unison voice i uses i)
-constexpr int32_t OSC_FRAMES = 16;        // frames of one sub-block
 constexpr int32_t OSC_NOT_MODULATED = -1; // OscFrameInput: the unison table's value holds
 constexpr int32_t OSC_CYCLE = 256;        // samples of osc_render_cycle
 
-// Output buffers of osc_render: the filter bus and the dry bus, left and right.
-enum OscBus : int32_t { OSC_FILTER_L, OSC_FILTER_R, OSC_DRY_L, OSC_DRY_R };
+// The buses a voice's sources sum into: the filter bus and the dry bus, left and right.
+enum Bus : int32_t { BUS_FILTER_L, BUS_FILTER_R, BUS_DRY_L, BUS_DRY_R, BUS_COUNT };
 
 // OscFrameInput::dry: sources that bypass the filter (their routing switch is off).
 constexpr uint8_t OSC_DRY_A = 1, OSC_DRY_B = 2, OSC_DRY_SUB = 4, OSC_DRY_NOISE = 8;
@@ -90,7 +90,7 @@ struct OscBlock {
     uint32_t read_stamp;      // the read cache's stamp of read (see read_cache_find)
     WarpSetup warp;
     bool active;  // heard: a table, a fade and some gain
-    int32_t bus;  // OSC_FILTER_L or OSC_DRY_L
+    int32_t bus;  // BUS_FILTER_L or BUS_DRY_L
     uint32_t sync_from_q16, sync_to_q16;  // sync ratio at the sub-block's start and end (sync modes)
 };
 
@@ -137,13 +137,13 @@ void osc_frame_input_from_patch(OscFrameInput& in, const uint8_t* patch);
 // Renders one sub-block of one voice and adds it into out (Q24, full scale 2^24): oscillators A
 // and B, the sub and the noise, each to the filter or the dry bus. note_pitch_q24: the voice's
 // pitch including glide, Q24 semitones. frames: 1..16. stereo false: only the left buffers
-// (OSC_FILTER_L, OSC_DRY_L) are written, with the left gains. Slot frames hold no edges; each
+// (BUS_FILTER_L, BUS_DRY_L) are written, with the left gains. Slot frames hold no edges; each
 // edge adds its height (1/EDGE_UNIT of full scale, not scaled by the table scale) times the
 // band-limited step of the level read.
 // memo: the voice's set-up memo, or null to set up afresh.
 void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in,
                 const TableSlotView slots[2], int32_t note_pitch_q24, int32_t frames, bool stereo,
-                int32_t out[4][OSC_FRAMES], OscSetupMemo* memo = nullptr);
+                int32_t out[BUS_COUNT][SUB_BLOCK], OscSetupMemo* memo = nullptr);
 
 // One cycle of the frame at WT POS position (0..65535) through warp mode warp (0..27, others
 // off) at warp amount knob amount (0..65535), as 256 samples (Q15, clamped). Sources of the

@@ -1,14 +1,14 @@
 // Which effect a matrix destination belongs to and whether that effect runs.
 #include "fx_switch.h"
 
-#include "synth/edit_state.h"
-#include "synth/param_table.h"
+#include "bytes.h"
+#include "param_table.h"
 
 namespace {
 
 const int32_t kSlotParams[FX_SLOTS] = {FX_SLOT1, FX_SLOT2, FX_SLOT3, FX_SLOT4, FX_SLOT5, FX_SLOT6, FX_SLOT7};
 
-uint8_t byte_of(const uint8_t* image, int32_t p) { return image[param_desc_fixed(p).offset]; }
+uint8_t byte_of(const uint8_t* image, int32_t p) { return image[param_offset(p)]; }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ bool fx_is_on(const uint8_t* image, int32_t type) {
         case FX_REVERB: return byte_of(image, REVERB_MODE) >= 1 && byte_of(image, REVERB_MODE) <= 2;
         case FX_EQ: return byte_of(image, EQ_ON) != 0;
         case FX_FILTER: {
-            uint32_t mode = get_u16(image + param_desc_fixed(FXF_MODE).offset);
+            uint32_t mode = get_u16(image + param_offset(FXF_MODE));
             return mode >= 1 && mode <= 76;
         }
         default: return false;

@@ -1,5 +1,5 @@
 // Per-sub-block render of a voice's oscillators, sub and noise into the filter and dry buses.
-#include "WarpOscillator.h"
+#include "osc/WarpOscillator.h"
 
 #include "bytes.h"
 #include "fixed.h"
@@ -8,7 +8,7 @@
 #include "osc/table_read.h"
 #include "osc/warp.h"
 
-static_assert(OSC_FRAMES <= TABLE_READ_BLOCK_MAX, "a sub-block's reads fit the block readers");
+static_assert(SUB_BLOCK <= SUB_BLOCK, "a sub-block's reads fit the block readers");
 
 namespace {
 
@@ -19,15 +19,15 @@ constexpr int32_t RATE_MEMO_BITS = 7;
 int32_t g_rate_key[1 << RATE_MEMO_BITS];
 uint32_t g_rate[1 << RATE_MEMO_BITS];
 
-constexpr int32_t NOTE_69_Q24 = 69 * Q24_ONE;
-constexpr int32_t NYQUIST_OCT_Q24 = -Q24_ONE;  // rates stop one octave below the sample rate
+constexpr int32_t NOTE_69_Q24 = 69 * ONE_Q24;
+constexpr int32_t NYQUIST_OCT_Q24 = -ONE_Q24;  // rates stop one octave below the sample rate
 
 // Phase increment for a pitch (Q24 semitones relative to note 69) plus a modulation in Q24
 // octaves, limited to half the sample rate.
 uint32_t pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
     int64_t x = ((semis_from_69_q24 * 0x15555555) >> 32) + g_pitch_base_q24 + mod_oct_q24;
     if (x > NYQUIST_OCT_Q24) x = NYQUIST_OCT_Q24;
-    if (x < -40 * Q24_ONE) x = -40 * Q24_ONE;
+    if (x < -40 * ONE_Q24) x = -40 * ONE_Q24;
     // exp2 is most of a sub-block's set-up and its arguments repeat from one sub-block to the
     // next (held notes, their unison voices, the sub): a direct-mapped memo of its results. Keys
     // are the limited exponents, all negative, so 0 marks an empty entry.
@@ -35,7 +35,7 @@ uint32_t pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
     const uint32_t slot = (uint32_t(key) * 0x9e3779b1u) >> (32 - RATE_MEMO_BITS);
     if (g_rate_key[slot] != key) {
         g_rate_key[slot] = key;
-        g_rate[slot] = 2 * exp2_q24(key + 31 * Q24_ONE, 0);
+        g_rate[slot] = 2 * exp2_q24(key + 31 * ONE_Q24, 0);
     }
     return g_rate[slot];
 }
@@ -47,7 +47,7 @@ bool is_sync(int32_t mode) { return mode == WARP_SYNC || mode == WARP_SYNC_WIN |
 void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in,
              const TableSlotView& slot, int32_t note_pitch_q24, int32_t frames, bool stereo, bool partner_may_read) {
     b.count = clamp_i32(t.count, 1, UNISON_MAX);
-    b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? OSC_DRY_L : OSC_FILTER_L;
+    b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? BUS_DRY_L : BUS_FILTER_L;
 
     // Rates.
     int32_t detune[UNISON_MAX];
@@ -72,7 +72,7 @@ void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& 
         gl = bl;
         gr = br;
     }
-    int32_t pl = Q24_ONE, pr = Q24_ONE;
+    int32_t pl = ONE_Q24, pr = ONE_Q24;
     if (t.pan_modulated) pan_law_q24(clamp_i32(in.pan[o], 0, 65535) << 8, &pl, &pr);
     int32_t common = clamp_i32(in.fade_q15[o], 0, 32768);
     if (t.level_modulated) common = mul_shr(common, clamp_i32(in.level_q15[o], 0, 32768), 15);
@@ -107,7 +107,7 @@ void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& 
     b.active = b.read.f0 && any;
 }
 
-const int32_t kSilence[OSC_FRAMES] = {};
+const int32_t kSilence[SUB_BLOCK] = {};
 
 // The per-sample source of b's warp when it is not the partner.
 const int32_t* own_source(const OscBlock& b, const int32_t* sub, const int32_t* noise) {
@@ -145,7 +145,7 @@ void voices_block(const OscBlock& b, uint32_t* phase, const int32_t* src, int32_
 }
 
 void render_alone(OscBlock& b, uint32_t* phase, const int32_t* sub, const int32_t* noise, int32_t frames,
-                  bool stereo, int32_t out[4][OSC_FRAMES]) {
+                  bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK]) {
     if (!b.active) {
         for (int32_t i = 0; i < b.count; ++i) phase[i] += b.rate[i] * uint32_t(frames);
         return;
@@ -157,8 +157,8 @@ void render_alone(OscBlock& b, uint32_t* phase, const int32_t* sub, const int32_
             table_read_mix_block(b.read, &phase[i], b.rate[i], b.gain_l[i], b.gain_r[i], left, right, frames);
         return;
     }
-    int32_t s[UNISON_MAX][OSC_FRAMES];
-    voices_block(b, phase, own_source(b, sub, noise), 0, s[0], OSC_FRAMES, frames);
+    int32_t s[UNISON_MAX][SUB_BLOCK];
+    voices_block(b, phase, own_source(b, sub, noise), 0, s[0], SUB_BLOCK, frames);
     for (int32_t i = 0; i < b.count; ++i) mix(s[i], b.gain_l[i], b.gain_r[i], left, right, frames);
 }
 
@@ -166,13 +166,13 @@ void render_alone(OscBlock& b, uint32_t* phase, const int32_t* sub, const int32_
 // unison voice i with unison voice i, a missing partner giving 0. When only one of them reads
 // the other, the other's voices come first; when both do, sample by sample.
 void render_crossed(OscBlock& a, OscBlock& b, OscVoiceState& v, const int32_t* sub, const int32_t* noise,
-                    int32_t frames, bool stereo, int32_t out[4][OSC_FRAMES]) {
+                    int32_t frames, bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK]) {
     const int32_t pairs = a.count > b.count ? a.count : b.count;
     const bool a_reads = a.warp.source == WSRC_PARTNER, b_reads = b.warp.source == WSRC_PARTNER;
     // Row i: A's last sample of the previous sub-block, then this sub-block's, so that B reads
     // them one behind. Missing voices stay silent.
-    constexpr int32_t kRow = OSC_FRAMES + 1;
-    int32_t behind_a[UNISON_MAX][kRow] = {}, sb[UNISON_MAX][OSC_FRAMES] = {};
+    constexpr int32_t kRow = SUB_BLOCK + 1;
+    int32_t behind_a[UNISON_MAX][kRow] = {}, sb[UNISON_MAX][SUB_BLOCK] = {};
     for (int32_t i = 0; i < pairs; ++i) behind_a[i][0] = v.warp.partner_a[i];
     if (a_reads && b_reads) {
         for (int32_t i = 0; i < pairs; ++i) {
@@ -188,10 +188,10 @@ void render_crossed(OscBlock& a, OscBlock& b, OscVoiceState& v, const int32_t* s
         }
     } else if (b_reads) {
         voices_block(a, v.phase[0], own_source(a, sub, noise), 0, &behind_a[0][1], kRow, frames);
-        voices_block(b, v.phase[1], &behind_a[0][0], kRow, sb[0], OSC_FRAMES, frames);
+        voices_block(b, v.phase[1], &behind_a[0][0], kRow, sb[0], SUB_BLOCK, frames);
     } else {
-        voices_block(b, v.phase[1], own_source(b, sub, noise), 0, sb[0], OSC_FRAMES, frames);
-        voices_block(a, v.phase[0], sb[0], OSC_FRAMES, &behind_a[0][1], kRow, frames);
+        voices_block(b, v.phase[1], own_source(b, sub, noise), 0, sb[0], SUB_BLOCK, frames);
+        voices_block(a, v.phase[0], sb[0], SUB_BLOCK, &behind_a[0][1], kRow, frames);
     }
     for (int32_t i = 0; i < pairs; ++i) {
         const int32_t* sa = behind_a[i] + 1;
@@ -234,7 +234,7 @@ bool same_osc_input(const OscFrameInput& a, const OscFrameInput& b) {
 
 // The sub's phase increment at its octave and pitch modulation, limited to half a cycle.
 uint32_t sub_rate(const OscVoiceState& v, const OscFrameInput& in, int32_t note_pitch_q24) {
-    const int64_t sub_pitch = int64_t(note_pitch_q24) + v.tune_q24 + int64_t(clamp_i32(in.sub_oct, -4, 4)) * 12 * Q24_ONE -
+    const int64_t sub_pitch = int64_t(note_pitch_q24) + v.tune_q24 + int64_t(clamp_i32(in.sub_oct, -4, 4)) * 12 * ONE_Q24 -
                               NOTE_69_Q24;
     const uint32_t inc = pitch_rate(sub_pitch, in.sub_pitch_oct_q24);
     return inc > 0x80000000u ? 0x80000000u : inc;
@@ -331,9 +331,9 @@ void osc_frame_input_from_patch(OscFrameInput& in, const uint8_t* patch) {
 }
 
 void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
-                int32_t note_pitch_q24, int32_t frames, bool stereo, int32_t out[4][OSC_FRAMES], OscSetupMemo* memo) {
+                int32_t note_pitch_q24, int32_t frames, bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK], OscSetupMemo* memo) {
     if (frames < 1) return;
-    if (frames > OSC_FRAMES) frames = OSC_FRAMES;
+    if (frames > SUB_BLOCK) frames = SUB_BLOCK;
     if (!g_ready) osc_init();
 
     OscBlock local[2];
@@ -349,7 +349,7 @@ void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
         mul_shr(mul_shr(clamp_i32(in.noise_level_q15, 0, 32768), 0x666666, 24), v.vol_q24, 24);
     const bool warp_sub = reads(a, b, WSRC_SUB) || reads(b, a, WSRC_SUB);
     const bool warp_noise = reads(a, b, WSRC_NOISE) || reads(b, a, WSRC_NOISE);
-    int32_t sub[OSC_FRAMES], noise[OSC_FRAMES];  // written and read only when sub_noise
+    int32_t sub[SUB_BLOCK], noise[SUB_BLOCK];  // written and read only when sub_noise
     const bool sub_noise = in.sub_level_q15 != 0 || in.noise_level_q15 != 0 || warp_sub || warp_noise;
     if (sub_noise) {
         sub_render(&sn.sub_phase, sub_inc, in.sub_shape, sub, frames);
@@ -369,13 +369,13 @@ void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
     for (int32_t o = 0; o < 2; ++o) {
         const OscBlock& ob = blocks[o];
         const int32_t diff = int32_t(ob.sync_to_q16) - int32_t(ob.sync_from_q16);
-        v.warp.sync_ratio_q16[o] = is_sync(tables[o].warp) ? ob.sync_from_q16 + uint32_t((diff * frames) >> 4) : 0;
+        v.warp.sync_ratio_q16[o] = is_sync(tables[o].warp) ? ob.sync_from_q16 + uint32_t((diff * frames) >> SUB_BLOCK_SHIFT) : 0;
     }
 
     // Sub and noise into their buses (mono: both sides the same).
     if (sub_noise) {
-        const int32_t sb = (in.dry & OSC_DRY_SUB) ? OSC_DRY_L : OSC_FILTER_L;
-        const int32_t nb = (in.dry & OSC_DRY_NOISE) ? OSC_DRY_L : OSC_FILTER_L;
+        const int32_t sb = (in.dry & OSC_DRY_SUB) ? BUS_DRY_L : BUS_FILTER_L;
+        const int32_t nb = (in.dry & OSC_DRY_NOISE) ? BUS_DRY_L : BUS_FILTER_L;
         for (int32_t n = 0; n < frames; ++n) {
             const int32_t s = (sub[n] * sub_level) >> 6, z = (noise[n] * noise_level) >> 6;
             out[sb][n] += s;
@@ -400,7 +400,7 @@ void osc_render_cycle(const TableSlotView& slot, int32_t position, int32_t warp,
     warp_setup(w, mode, amount, 0, r);
     WarpVoice wv{0, rate};
     for (int32_t n = 0; n < OSC_CYCLE; ++n) {
-        const int32_t y = r.f0 ? warp_sample(w, r, wv, OSC_FRAMES - 1, 0) : 0;
+        const int32_t y = r.f0 ? warp_sample(w, r, wv, SUB_BLOCK - 1, 0) : 0;
         out[n] = int16_t(clamp_i32(y, -32768, 32767));
     }
 }
