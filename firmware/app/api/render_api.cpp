@@ -44,7 +44,7 @@ const float* sw_render(int32_t frames) {
     int32_t n = frames < 0 ? 0 : frames > MAX_BLOCK ? MAX_BLOCK : frames;
     RenderState& r = render_state();
     int32_t volume = r.master_volume_q30;
-    if (usb_level() == kUsbFixed) r.master_volume_q30 = 1 << 30;
+    if (usb_level() == kUsbFixed) r.master_volume_q30 = ONE_Q30;
     if (n > 0) render_block(n);
     r.master_volume_q30 = volume;
     deliver(n);

@@ -74,8 +74,8 @@ void prepare(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& 
     }
     int32_t pl = ONE_Q24, pr = ONE_Q24;
     if (t.pan_modulated) pan_law_q24(clamp_i32(in.pan[o], 0, 65535) << 8, &pl, &pr);
-    int32_t common = clamp_i32(in.fade_q15[o], 0, 32768);
-    if (t.level_modulated) common = mul_shr(common, clamp_i32(in.level_q15[o], 0, 32768), 15);
+    int32_t common = clamp_i32(in.fade_q15[o], 0, ONE_Q15);
+    if (t.level_modulated) common = mul_shr(common, clamp_i32(in.level_q15[o], 0, ONE_Q15), 15);
     const int32_t left = mul_shr(mul_shr(common, pl, 24), v.gain_l_q24, 24);
     const int32_t right = mul_shr(mul_shr(common, pr, 24), v.gain_r_q24, 24);
     bool any = false;
@@ -317,7 +317,7 @@ void osc_frame_input_from_patch(OscFrameInput& in, const uint8_t* patch) {
         in.spread_q16[o] = OSC_NOT_MODULATED;
         in.blend_q16[o] = OSC_NOT_MODULATED;
         in.pan[o] = int32_t(field_u16(patch, at + OF_PAN));
-        in.fade_q15[o] = 32768;
+        in.fade_q15[o] = ONE_Q15;
     }
     in.sub_level_q15 = int32_t(field_u16(patch, OF_SUB_LEVEL) >> 1);
     const uint32_t noise = field_u16(patch, OF_NOISE_LEVEL);
@@ -344,9 +344,9 @@ void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
 
     // Sub and noise: computed when heard or when a heard warp reads them.
     SubNoiseState& sn = v.warp.sub_noise;
-    const int32_t sub_level = mul_shr(clamp_i32(in.sub_level_q15, 0, 32768), v.vol_q24, 24);
+    const int32_t sub_level = mul_shr(clamp_i32(in.sub_level_q15, 0, ONE_Q15), v.vol_q24, 24);
     const int32_t noise_level =
-        mul_shr(mul_shr(clamp_i32(in.noise_level_q15, 0, 32768), 0x666666, 24), v.vol_q24, 24);
+        mul_shr(mul_shr(clamp_i32(in.noise_level_q15, 0, ONE_Q15), 0x666666, 24), v.vol_q24, 24);
     const bool warp_sub = reads(a, b, WSRC_SUB) || reads(b, a, WSRC_SUB);
     const bool warp_noise = reads(a, b, WSRC_NOISE) || reads(b, a, WSRC_NOISE);
     int32_t sub[SUB_BLOCK], noise[SUB_BLOCK];  // written and read only when sub_noise

@@ -30,7 +30,7 @@ void add_edges(MergedEdges& m, const TableSlotView& s, int32_t f, int32_t w_q15)
         const uint32_t at = uint32_t(edge_position(words[k])) << 16;
         // Height in 1/EDGE_UNIT of full scale to Q15, weighted.
         const int32_t h = (edge_height(words[k]) * w_q15) >> 15;
-        const int32_t gain = (h * 32768) / EDGE_UNIT;
+        const int32_t gain = (h * ONE_Q15) / EDGE_UNIT;
         int32_t e = 0;
         while (e < m.count && m.at[e] != at) ++e;
         if (e < m.count) {
@@ -183,7 +183,7 @@ void table_read_setup_level(TableRead& r, const TableSlotView& slot, int32_t pos
     r.m_q15 = m;
     MergedEdges merged;
     merged.count = 0;
-    add_edges(merged, slot, f0, 32768 - m);
+    add_edges(merged, slot, f0, ONE_Q15 - m);
     if (m) add_edges(merged, slot, f1, m);
     keep_largest_edges(merged, r);
 }

@@ -54,7 +54,7 @@ uint32_t asym(const WarpSetup& w, uint32_t x) {
 // REMAP's pulled phase for step parity odd.
 uint32_t remap(uint32_t ph, bool odd, int32_t a) {
     if (odd) return ph + uint32_t((uint64_t(0u - ph) * uint32_t(a)) >> 15);
-    return uint32_t((uint64_t(ph) * uint32_t(32768 - a)) >> 15);
+    return uint32_t((uint64_t(ph) * uint32_t(ONE_Q15 - a)) >> 15);
 }
 
 void set_breakpoint(WarpSetup& w, uint32_t b_q16) {
@@ -211,7 +211,7 @@ void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_
             w.flip_from = 0;
             w.flip_len = uint32_t(a) << 18;
         } else {
-            w.flip_from = uint32_t(2 * a - 32768) << 17;
+            w.flip_from = uint32_t(2 * a - ONE_Q15) << 17;
             w.flip_len = 0u - w.flip_from;
         }
         w.flip_h0 = large(-2 * table_read(r, w.flip_from));
@@ -233,7 +233,7 @@ void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_
         break;
     case WARP_QUANTIZE: {
         if (a == 0) { w.mode = WARP_OFF; break; }
-        const uint32_t c = pow_q30(32768 - a, 5);  // (1 - a)^5
+        const uint32_t c = pow_q30(ONE_Q15 - a, 5);  // (1 - a)^5
         w.q_levels = 2 + uint32_t((uint64_t(1022) * c) >> 30);
         w.q_step = uint32_t(udiv64((uint64_t{1} << 32) + w.q_levels / 2, w.q_levels));
         break;
@@ -255,7 +255,7 @@ void warp_setup(WarpSetup& w, int32_t mode, int32_t amount, uint32_t prev_ratio_
     case WARP_RM_PARTNER: case WARP_RM_SUB: case WARP_RM_NOISE: {
         if (a == 0) { w.mode = WARP_OFF; break; }
         const bool ring = w.mode >= WARP_RM_PARTNER;
-        w.base_q15 = ring ? 32768 - a : 32768;
+        w.base_q15 = ring ? ONE_Q15 - a : ONE_Q15;
         w.depth_q15 = w.mode == WARP_AM_NOISE || w.mode == WARP_RM_NOISE ? (a * a) >> 15 : 2 * a;
         break;
     }
