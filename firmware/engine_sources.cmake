@@ -8,6 +8,7 @@ set(VORNA_ENGINE_SOURCES
   app/curve.cpp
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
+  app/filterx/filter_common.cpp
   app/engine/modulation.cpp
   app/engine/note_input.cpp
   app/engine/note_queue.cpp

@@ -13,7 +13,7 @@ import sys
 LAYERS = [
     ["sine_table", "bytes"],
     ["fixed"],
-    ["curve", "lfo", "wavetable"],
+    ["curve", "filterx", "lfo", "wavetable"],
     ["envelope"],
     ["synth"],
     ["osc"],

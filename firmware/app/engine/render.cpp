@@ -114,8 +114,8 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
 void render_voices(const uint8_t* patch, int32_t n) {
     VoiceEngine& e = voice_engine();
     bool stereo = g_render.voices_stereo;
-    OscFrameInput input;
-    osc_frame_input_from_patch(input, patch);
+    modulation_fill_block(patch, n, false, e.env2, g_render.mod);
+    OscFrameInput input = g_render.mod.sub[0].osc;
     // The buses the block writes: the right ones when stereo, the dry ones when some source
     // bypasses the filter; the output reads only those.
     for (int32_t b = 0; b < (input.dry != 0 ? BUS_COUNT : BUS_DRY_L); b += stereo ? 1 : 2)
@@ -130,9 +130,7 @@ void render_voices(const uint8_t* patch, int32_t n) {
     const TableSlotView slots[2] = {table_slot(0), table_slot(1)};
     for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK, ++sb) {
         int32_t frames = n - start < SUB_BLOCK ? n - start : SUB_BLOCK;
-        if (env_constant_for(e.env2) >= uint32_t(frames)) env_skip(e.env2, uint32_t(frames));
-        else
-            for (int32_t i = 0; i < frames; ++i) env_step(e.env2);
+        input = g_render.mod.sub[sb].osc;
         advance_table_fades(patch, slots, input);
         voices_advance_glides(e, frames);
         int32_t still = 0;

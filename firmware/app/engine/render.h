@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "fixed.h"
+#include "mod_block.h"
 #include "note_queue.h"
 #include "output_stage.h"
 #include "transport.h"
@@ -23,6 +24,7 @@ struct RenderState {
     OutputStage output;
     Transport transport;
     OscSetupMemo osc_memo[VOICE_COUNT];  // each voice's last oscillator set-up
+    ModBlock mod;                        // the block's per-sub-block modulation
 };
 
 RenderState& render_state();
