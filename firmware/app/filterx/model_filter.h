@@ -1,0 +1,29 @@
+// The modelled family of the voice filter: one-poles, ladders, the delay-network, comb, flanger
+// and phaser types. One state record per channel; set-up and processing switch on the type.
+#pragma once
+
+#include <stdint.h>
+
+#include "filter_common.h"
+
+// Channel index of a state: the voice filter's left and right, or any other user (the rack).
+enum ModelChannel : uint8_t { MODEL_LEFT = 0, MODEL_RIGHT = 1, MODEL_OTHER = 2 };
+
+struct ModelFilterState {
+    uint8_t type;
+    uint8_t channel;
+    // The types' coefficients and running states follow as the family is built.
+};
+
+// Start-up state of a channel (type 9, no memory).
+void model_init(ModelFilterState& s, uint8_t channel);
+// Computes the coefficients for the params' type; resets the state first when the type changed.
+void model_setup(ModelFilterState& s, const FilterParams& p);
+// Filters count Q24 samples in place.
+void model_process(ModelFilterState& s, int32_t* samples, int32_t count);
+// Copies type and coefficients (not the running states); resets the target when its type differs.
+void model_copy(ModelFilterState& to, const ModelFilterState& from);
+// Clears every running state and the contents of the assigned memory.
+void model_reset(ModelFilterState& s);
+// Lends the state delay memory (16-bit samples); a change re-initialises it. Null/0: none.
+void model_assign_memory(ModelFilterState& s, int16_t* memory, int32_t length);
