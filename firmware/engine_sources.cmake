@@ -2,12 +2,17 @@
 set(VORNA_ENGINE_SOURCES
   app/osc/WarpOscillator.cpp
   app/api/engine_api.cpp
+  app/api/live_api.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
   app/api/table_api.cpp
   app/curve.cpp
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
+  app/engine/live_chaos.cpp
+  app/engine/live_lfo_wave.cpp
+  app/engine/live_preview.cpp
+  app/engine/live_snapshot.cpp
   app/filterx/filter_common.cpp
   app/filterx/model_filter.cpp
   app/engine/modulation.cpp
