@@ -9,6 +9,7 @@ set(VORNA_ENGINE_SOURCES
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
   app/filterx/filter_common.cpp
+  app/filterx/ladder_table.cpp
   app/filterx/model_filter.cpp
   app/engine/modulation.cpp
   app/engine/note_input.cpp
