@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/output_stage.h"
+#include "synth/param_table.h"
 #include "midi_bytes.h"
 #include "signal_measure.h"
 #include "vorna_engine.h"
@@ -127,6 +128,31 @@ TEST_F(Program, A4OnASineHasItsSpectralPeakAt440Hz) {
         ASSERT_TRUE(w.ok) << w.problem;
         const int log2_size = w.rate > 48000 ? 16 : 15;  // about 0.7 s of the held note
         EXPECT_NEAR(peak_hz(w.left, size_t(0.1 * w.rate), log2_size, w.rate), 440.0, 0.5);
+    }
+}
+
+// A move of a parameter and a pitch bend in the note list, heard as the held note's pitch: A4 on a
+// sine, a semitone knob at its top (+12) from 1 s, or the bend at its top (+2 semitones, the
+// default bend range) from 1 s.
+TEST_F(Program, MovesInTheNoteListChangeTheHeldNotesPitch) {
+    const std::string patch = file("sine.bin", kSinePatch);
+    struct Case {
+        std::string move;
+        double hz;
+    };
+    const Case cases[] = {
+        {"param:1:" + std::to_string(A_SEMI) + ":65535", 880.0},
+        {"bend:1:8191", 440.0 * std::pow(2.0, 2.0 / 12.0)},
+        {"bend:1:-8192,bend:1:0", 440.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        const Outcome r = run({"--patch", patch, "--notes", "69:0:2," + c.move, "--tail", "0", "--out", "m.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const WavFile w = wav("m.wav");
+        ASSERT_TRUE(w.ok) << w.problem;
+        EXPECT_NEAR(peak_hz(w.left, size_t(0.5 * w.rate), 14, w.rate), 440.0, 1.0) << "before the move";
+        EXPECT_NEAR(peak_hz(w.left, size_t(1.4 * w.rate), 14, w.rate), c.hz, 1.0) << "after it";
     }
 }
 
@@ -258,6 +284,10 @@ TEST_F(Program, RefusesBadArgumentsAndInputsWithAMessageAndNoFile) {
         {{"--notes", "60:0:1"}, "--out FILE is needed"},
         {{"--notes", "60:0", "--out", "x.wav"}, "--notes: note 1 \"60:0\""},
         {{"--notes", "60:0:4000", "--out", "x.wav"}, "more than an hour"},
+        {{"--notes", "60:0:1,bend:0:9000", "--out", "x.wav"}, "--notes: bend 2 \"bend:0:9000\": the bend"},
+        {{"--notes", "60:0:1,param:0.5:425:0", "--out", "x.wav"}, "param:0.5:425:0: there is no parameter 425"},
+        {{"--notes", "60:0:1,param:0.5:" + std::to_string(A_TABLE_NAME) + ":0", "--out", "x.wav"},
+         "(TABLE NAME) takes no knob value"},
         {{"--midi", "missing.mid", "--out", "x.wav"}, "cannot read missing.mid"},
         {{"--midi", "bad.mid", "--out", "x.wav"}, "bad.mid: format 2 is not supported"},
         {{"--patch", "missing.bin", "--out", "x.wav"}, "cannot read missing.bin"},
