@@ -9,7 +9,17 @@ set(VORNA_ENGINE_SOURCES
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
   app/filterx/filter_common.cpp
+  app/filterx/model_band_reject.cpp
+  app/filterx/model_coeffs.cpp
+  app/filterx/model_comb.cpp
+  app/filterx/model_delay_layout.cpp
+  app/filterx/model_dirty.cpp
   app/filterx/model_filter.cpp
+  app/filterx/model_french.cpp
+  app/filterx/model_low_ladder.cpp
+  app/filterx/model_network.cpp
+  app/filterx/model_one_pole.cpp
+  app/filterx/model_phaser.cpp
   app/engine/modulation.cpp
   app/engine/note_input.cpp
   app/engine/note_queue.cpp
