@@ -8,7 +8,9 @@ set(VORNA_ENGINE_SOURCES
   app/curve.cpp
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
+  app/engine/voice_filter.cpp
   app/filterx/filter_common.cpp
+  app/filterx/ladder_table.cpp
   app/filterx/model_band_reject.cpp
   app/filterx/model_coeffs.cpp
   app/filterx/model_comb.cpp
@@ -20,6 +22,9 @@ set(VORNA_ENGINE_SOURCES
   app/filterx/model_network.cpp
   app/filterx/model_one_pole.cpp
   app/filterx/model_phaser.cpp
+  app/filterx/svf.cpp
+  app/filterx/svf_process.cpp
+  app/fx/fx_pool.cpp
   app/engine/modulation.cpp
   app/engine/note_input.cpp
   app/engine/note_queue.cpp
