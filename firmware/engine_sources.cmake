@@ -22,6 +22,7 @@ set(VORNA_ENGINE_SOURCES
   app/filterx/model_network.cpp
   app/filterx/model_one_pole.cpp
   app/filterx/model_phaser.cpp
+  app/filterx/model_table_ladder.cpp
   app/filterx/svf.cpp
   app/filterx/svf_process.cpp
   app/fx/fx_pool.cpp

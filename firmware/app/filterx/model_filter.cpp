@@ -8,13 +8,14 @@
 namespace {
 
 enum ModelKind : uint8_t {
-    KIND_NONE, KIND_ONE_POLE, KIND_LOW_LADDER, KIND_DIRTY, KIND_FRENCH,
+    KIND_NONE, KIND_ONE_POLE, KIND_LOW_LADDER, KIND_TABLE_LADDER, KIND_DIRTY, KIND_FRENCH,
     KIND_BAND_REJECT, KIND_NETWORK, KIND_COMB, KIND_PHASER,
 };
 
 ModelKind kind_of(int32_t type) {
     if (type == FT_LP6 || type == FT_HP6) return KIND_ONE_POLE;
     if (type >= FT_MG_LOW6 && type <= FT_MG_LOW24) return KIND_LOW_LADDER;
+    if (type == FT_MG_LADDER || type == FT_ACID_LADDER) return KIND_TABLE_LADDER;
     if (type == FT_MG_DIRTY) return KIND_DIRTY;
     if (type == FT_FRENCH_LP) return KIND_FRENCH;
     if (type == FT_BANDREJECT) return KIND_BAND_REJECT;
@@ -60,6 +61,7 @@ void model_setup(ModelFilterState& s, const FilterParams& p) {
     switch (kind_of(s.type)) {
     case KIND_ONE_POLE: one_pole_setup(s, p); break;
     case KIND_LOW_LADDER: low_ladder_setup(s, p); break;
+    case KIND_TABLE_LADDER: table_ladder_setup(s, p); break;
     case KIND_DIRTY: dirty_setup(s, p); break;
     case KIND_FRENCH: french_setup(s, p); break;
     case KIND_BAND_REJECT: band_reject_setup(s, p); break;
@@ -75,6 +77,7 @@ void model_process(ModelFilterState& s, int32_t* samples, int32_t count) {
     switch (kind_of(s.type)) {
     case KIND_ONE_POLE: one_pole_process(s, samples, count); break;
     case KIND_LOW_LADDER: low_ladder_process(s, samples, count); break;
+    case KIND_TABLE_LADDER: table_ladder_process(s, samples, count); break;
     case KIND_DIRTY: dirty_process(s, samples, count); break;
     case KIND_FRENCH: french_process(s, samples, count); break;
     case KIND_BAND_REJECT: band_reject_process(s, samples, count); break;

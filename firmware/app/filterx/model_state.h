@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "ladder_table.h"
+
 constexpr int32_t MODEL_DELAY_LINES = 12;
 // Each FRENCH LP line holds 512 samples; the pair fills a 1024-sample buffer.
 constexpr int32_t FRENCH_LINE = 512;
@@ -75,8 +77,6 @@ struct DirtyCoeffs {
 };
 
 // The eight ladder section values in the order g1, r1, a1, b1, g2, r2, a2, b2.
-constexpr int32_t LADDER_VALUES = 8;
-
 struct TableLadderCoeffs {
     int32_t target[LADDER_VALUES];
     int32_t smooth;  // the running values' step toward the targets per sample (Q30)
