@@ -10,6 +10,11 @@ set(VORNA_ENGINE_SOURCES
   app/engine/filter_stage.cpp
   app/filterx/filter_common.cpp
   app/filterx/model_filter.cpp
+  app/engine/matrix_outputs.cpp
+  app/engine/matrix_setup.cpp
+  app/engine/matrix_smoothers.cpp
+  app/engine/matrix_sources.cpp
+  app/engine/matrix_sums.cpp
   app/engine/modulation.cpp
   app/engine/note_input.cpp
   app/engine/note_queue.cpp

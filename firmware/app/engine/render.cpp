@@ -4,6 +4,7 @@
 #include "bytes.h"
 #include "filter_stage.h"
 #include "modulation.h"
+#include "synth/edit_state.h"
 #include "synth/patch_read.h"
 #include "synth/synth.h"
 #include "voice_engine.h"
@@ -25,11 +26,14 @@ bool compute_voices_stereo(const uint8_t* patch, const VoiceEngine& e) {
     int32_t steps = int32_t(patch_u8(patch, VOICES));
     for (int32_t k = 0; k < steps && k < VOICE_COUNT; ++k)
         if (patch[param_offset(V1_PAN) + k] != 0) return true;
+    const MatrixSetup& m = modulation_setup();
+    if (dest_targeted(m, DEST_A_PAN) || dest_targeted(m, DEST_B_PAN)) return true;
     return e.unison[0].stereo || e.unison[1].stereo;
 }
 
 void apply_patch(const uint8_t* patch) {
     VoiceEngine& e = voice_engine();
+    modulation_apply_patch(patch);
     voices_apply_patch(e, patch);
     g_render.voices_stereo = compute_voices_stereo(patch, e);
 }
@@ -110,11 +114,36 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
     *level_end = v.env1.level_q30;
 }
 
+// BEND_RANGE as semitones: 0, 2, 7, 12, 24; a choice beyond the list reads as 2.
+int32_t bend_range() {
+    const int32_t kSemitones[5] = {0, 2, 7, 12, 24};
+    const int32_t choice = edit().settings[param_offset(BEND_RANGE)];
+    return uint32_t(choice) < 5u ? kSemitones[choice] : 2;
+}
+
+// The AMP gain on the filter buses, moving linearly across each sub-block from the value of the
+// sub-block before to its own.
+void apply_amp(int32_t n, bool stereo) {
+    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK, ++sb) {
+        const int32_t frames = n - start < SUB_BLOCK ? n - start : SUB_BLOCK;
+        const int32_t from = g_render.amp_q16, to = g_render.mod.sub[sb].amp_q16;
+        for (int32_t b = BUS_FILTER_L; b <= (stereo ? BUS_FILTER_R : BUS_FILTER_L); ++b) {
+            int32_t* bus = g_render.bus[b] + start;
+            for (int32_t i = 0; i < frames; ++i) {
+                const int32_t g = from + (((to - from) * (i + 1)) >> SUB_BLOCK_SHIFT);
+                bus[i] = saturate32((int64_t(bus[i]) * g) >> 16);
+            }
+        }
+        g_render.amp_q16 = to;
+    }
+}
+
 // The voices of the block, sub-block by sub-block, then the filter stage with its normalisation.
 void render_voices(const uint8_t* patch, int32_t n) {
     VoiceEngine& e = voice_engine();
     bool stereo = g_render.voices_stereo;
-    modulation_fill_block(patch, n, false, e.env2, g_render.mod);
+    const ModTargets targets{e.voices, &e.env2, &e.env3, g_render.controllers, bend_range()};
+    modulation_fill_block(patch, n, false, targets, g_render.mod);
     OscFrameInput input = g_render.mod.sub[0].osc;
     // The buses the block writes: the right ones when stereo, the dry ones when some source
     // bypasses the filter; the output reads only those.
@@ -153,6 +182,8 @@ void render_voices(const uint8_t* patch, int32_t n) {
     if (input.dry != 0)
         for (int32_t b = BUS_FILTER_L; b <= (stereo ? BUS_FILTER_R : BUS_FILTER_L); ++b)
             for (int32_t i = 0; i < n; ++i) g_render.bus[b][i] = saturate32(int64_t(g_render.bus[b][i]) + g_render.bus[b + BUS_DRY_L][i]);
+    if (g_render.mod.amp_modulated) apply_amp(n, stereo);
+    else g_render.amp_q16 = ONE_Q16;
 }
 
 // The rack passes the signal through until effects are built; the output stage finishes it.
@@ -191,6 +222,7 @@ void render_reset() {
     fill_bytes(reinterpret_cast<uint8_t*>(&g_render), 0, int32_t(sizeof g_render));
     g_render.master_volume_q30 = ONE_Q30;
     g_render.controllers[2] = 0x8000;
+    g_render.amp_q16 = ONE_Q16;
     output_stage_reset(g_render.output);
     transport_reset(g_render.transport);
     note_queue_clear(g_render.queue);

@@ -25,6 +25,7 @@ struct RenderState {
     Transport transport;
     OscSetupMemo osc_memo[VOICE_COUNT];  // each voice's last oscillator set-up
     ModBlock mod;                        // the block's per-sub-block modulation
+    int32_t amp_q16;                     // the AMP gain the last sub-block ended on
 };
 
 RenderState& render_state();
