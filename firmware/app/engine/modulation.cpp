@@ -30,6 +30,8 @@ struct Modulation {
     int32_t bend;                     // smoothed, -32768..32767 about the centre
     int32_t src[MOD_SOURCE_VALUES];   // the last sub-block's sources
     int32_t sums[DEST_COUNT];         // the last sub-block's sums; the LFOs read theirs a sub-block late
+    const Voice* voices;              // the voices the last block read
+    FxParams fx;
 };
 
 Modulation g_mod;
@@ -166,6 +168,7 @@ void modulation_advance_block(const uint8_t* patch, int32_t frames, uint64_t tem
 
 void modulation_fill_block(const uint8_t* patch, int32_t frames, bool filter_stereo, const ModTargets& t, ModBlock& out) {
     const MatrixSetup& m = g_mod.setup;
+    g_mod.voices = t.voices;
     out.amp_modulated = dest_targeted(m, DEST_AMP);
     out.filter_stereo = filter_stereo;
     out.sub_blocks = (frames + SUB_BLOCK - 1) / SUB_BLOCK;
@@ -182,6 +185,20 @@ void modulation_fill_block(const uint8_t* patch, int32_t frames, bool filter_ste
 }
 
 const int32_t* modulation_sources() { return g_mod.src; }
+
+void modulation_update_fx(const uint8_t* patch) { fx_params_update(patch, g_mod.setup, g_mod.sums, g_mod.fx); }
+const FxParams& modulation_fx_params() { return g_mod.fx; }
+
+int32_t modulation_live_sum(int32_t d) {
+    const int32_t sum = modulation_last_sum(d);
+    if ((d != DEST_A_POS && d != DEST_B_POS) || g_mod.voices == nullptr) return sum;
+    const Voice* newest = nullptr;
+    for (int32_t i = 0; i < VOICE_COUNT; ++i) {
+        const Voice& v = g_mod.voices[i];
+        if (voice_sounding(v) && (!newest || v.age > newest->age)) newest = &v;
+    }
+    return newest ? sum + newest->mpe_pos[d == DEST_A_POS ? 0 : 1] : sum;
+}
 
 uint8_t modulation_lfos_in_use() { return g_mod.setup.lfos_in_use; }
 uint8_t modulation_chaos_in_use() { return g_mod.setup.chaos_in_use; }

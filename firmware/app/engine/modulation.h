@@ -7,6 +7,7 @@
 
 #include "envelope.h"
 #include "lfo/chaos.h"
+#include "matrix_fx.h"
 #include "matrix_setup.h"
 #include "matrix_sources.h"
 #include "mod_block.h"
@@ -40,6 +41,15 @@ void modulation_fill_block(const uint8_t* patch, int32_t frames, bool filter_ste
 
 // The source values of the last sub-block (Q24, indexed by ModSource).
 const int32_t* modulation_sources();
+
+// At the end of a block's voices: the effects parameters with the last sub-block's sums, which
+// the rack plays (modulation_fx_params).
+void modulation_update_fx(const uint8_t* patch);
+const FxParams& modulation_fx_params();
+
+// The sum of destination d as the sound has it: the last sub-block's, with the newest sounding
+// voice's own MPE offset on the wavetable positions.
+int32_t modulation_live_sum(int32_t d);
 
 // What the live readout reads of the modulation.
 constexpr int32_t MOD_DESTINATIONS = DEST_COUNT;  // destination numbers 0..101, 0 none

@@ -3,6 +3,8 @@
 
 #include "bytes.h"
 #include "filter_stage.h"
+#include "matrix_mpe.h"
+#include "matrix_outputs.h"
 #include "modulation.h"
 #include "synth/edit_state.h"
 #include "synth/patch_read.h"
@@ -83,6 +85,21 @@ __attribute__((noinline)) void add_moving(Voice& v, int32_t local[BUS_COUNT][SUB
     }
 }
 
+// BEND_RANGE as semitones: 0, 2, 7, 12, 24; a choice beyond the list reads as 2.
+int32_t bend_range() {
+    const int32_t kSemitones[5] = {0, 2, 7, 12, 24};
+    const int32_t choice = edit().settings[param_offset(BEND_RANGE)];
+    return uint32_t(choice) < 5u ? kSemitones[choice] : 2;
+}
+
+// The sub-block input of one voice: the shared one, with the voice's MPE offsets on the
+// wavetable positions when its MPE slots move them.
+OscFrameInput voice_input(const Voice& v, const OscFrameInput& shared) {
+    OscFrameInput in = shared;
+    for (int32_t o = 0; o < 2; ++o) in.pos[o] = modulated_knob(in.pos[o], v.mpe_pos[o]);
+    return in;
+}
+
 // Adds one voice's sub-block into the buses; returns its ENV1 level at the start and end.
 void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, const TableSlotView slots[2],
                   int32_t start, int32_t frames, bool stereo, int32_t* level_start, int32_t* level_end) {
@@ -93,7 +110,8 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
     const int32_t step = stereo ? 1 : 2;
     int32_t local[BUS_COUNT][SUB_BLOCK];
     for (int32_t b = 0; b < buses; b += step) fill_bytes(reinterpret_cast<uint8_t*>(local[b]), 0, int32_t(sizeof local[b]));
-    osc_render(v.osc, e.unison, input, slots, v.pitch_q24, frames, stereo, local, &memo);
+    const int32_t pitch = v.mpe_bend != 0 ? v.pitch_q24 + mpe_bend_q24(v, bend_range()) : v.pitch_q24;
+    osc_render(v.osc, e.unison, input, slots, pitch, frames, stereo, local, &memo);
     *level_start = v.env1.level_q30;
     if (env_constant_for(v.env1) < uint32_t(frames) || v.restarted || v.declick_count > 0) {
         add_moving(v, local, start, frames, buses, step);
@@ -112,13 +130,6 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
         }
     }
     *level_end = v.env1.level_q30;
-}
-
-// BEND_RANGE as semitones: 0, 2, 7, 12, 24; a choice beyond the list reads as 2.
-int32_t bend_range() {
-    const int32_t kSemitones[5] = {0, 2, 7, 12, 24};
-    const int32_t choice = edit().settings[param_offset(BEND_RANGE)];
-    return uint32_t(choice) < 5u ? kSemitones[choice] : 2;
 }
 
 // The AMP gain on the filter buses, moving linearly across each sub-block from the value of the
@@ -144,6 +155,7 @@ void render_voices(const uint8_t* patch, int32_t n) {
     bool stereo = g_render.voices_stereo;
     const ModTargets targets{e.voices, &e.env2, &e.env3, g_render.controllers, bend_range()};
     modulation_fill_block(patch, n, false, targets, g_render.mod);
+    mpe_follow(modulation_setup(), modulation_sources(), g_render.mpe, e.voices);
     OscFrameInput input = g_render.mod.sub[0].osc;
     // The buses the block writes: the right ones when stereo, the dry ones when some source
     // bypasses the filter; the output reads only those.
@@ -166,7 +178,10 @@ void render_voices(const uint8_t* patch, int32_t n) {
         for (int32_t k = 0; k < count; ++k) {
             Voice& v = e.voices[playing[k]];
             int32_t a = 0, z = 0;
-            render_voice(v, g_render.osc_memo[playing[k]], input, slots, start, frames, stereo, &a, &z);
+            OscFrameInput own;
+            const bool moved = v.mpe_pos[0] != 0 || v.mpe_pos[1] != 0;
+            if (moved) own = voice_input(v, input);
+            render_voice(v, g_render.osc_memo[playing[k]], moved ? own : input, slots, start, frames, stereo, &a, &z);
             if (a > peak_start[sb]) peak_start[sb] = a;
             if (z > peak_end[sb]) peak_end[sb] = z;
             if (voice_sounding(v) || v.gate) playing[still++] = playing[k];
@@ -249,6 +264,7 @@ void render_block(int32_t n) {
     if (!g_render.reset_pending) voices_take_queue(e, g_render.queue, patch);
     modulation_advance_block(patch, n, synth_tempo().rate_q33);
     render_voices(patch, n);
+    modulation_update_fx(patch);
     run_output(patch, n);
     if (noticed_reset) fade_out_block(n);
     transport_set_tempo(g_render.transport, synth_tempo().bpm_x100);
