@@ -9,8 +9,13 @@ set(VORNA_ENGINE_SOURCES
   app/curve.cpp
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
+  app/engine/voice_filter.cpp
   app/filterx/filter_common.cpp
+  app/filterx/ladder_table.cpp
   app/filterx/model_filter.cpp
+  app/filterx/svf.cpp
+  app/filterx/svf_process.cpp
+  app/fx/fx_pool.cpp
   app/engine/matrix_fx.cpp
   app/engine/matrix_mpe.cpp
   app/engine/matrix_outputs.cpp
