@@ -2,6 +2,7 @@
 set(VORNA_ENGINE_SOURCES
   app/osc/WarpOscillator.cpp
   app/api/engine_api.cpp
+  app/api/mod_api.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
   app/api/table_api.cpp
@@ -26,7 +27,16 @@ set(VORNA_ENGINE_SOURCES
   app/filterx/svf.cpp
   app/filterx/svf_process.cpp
   app/fx/fx_pool.cpp
+  app/engine/matrix_fx.cpp
+  app/engine/matrix_mpe.cpp
+  app/engine/matrix_outputs.cpp
+  app/engine/matrix_reach.cpp
+  app/engine/matrix_setup.cpp
+  app/engine/matrix_smoothers.cpp
+  app/engine/matrix_sources.cpp
+  app/engine/matrix_sums.cpp
   app/engine/modulation.cpp
+  app/engine/mpe_channels.cpp
   app/engine/note_input.cpp
   app/engine/note_queue.cpp
   app/engine/output_stage.cpp
