@@ -33,8 +33,6 @@ void sp_reset_controllers(void) {}
 
 const int32_t* sw_dist_curve(int32_t) { return nullptr; }
 int32_t sw_delay_ms(int32_t) { return 0; }
-int32_t sw_mod(int32_t) { return 0; }
-const int32_t* sw_mod_values(void) { return nullptr; }
 
 int32_t sw_seq_add(int32_t, int32_t, int32_t) { return -1; }
 int32_t sw_seq_bars(int32_t) { return 0; }
