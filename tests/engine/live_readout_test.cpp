@@ -176,4 +176,21 @@ TEST_F(LiveReadout, UnknownIndexesReadAsNothing) {
     for (int32_t w : {-1, -4, 4, 7, INT32_MIN}) EXPECT_EQ(sw_gated(w), 0u) << w;
 }
 
+// The matrix's use of an LFO or a chaos source shows in the readout; the rest read unused.
+TEST_F(LiveReadout, SourcesTheMatrixUsesShowTheirState) {
+    set_choice(M1_SRC, 2);  // LFO 2
+    set_choice(M1_DEST, 9);
+    sw_set_value(M1_AMT, 40000);
+    set_choice(M2_SRC, 9);  // CHAOS 2X
+    set_choice(M2_DEST, 10);
+    sw_set_value(M2_AMT, 40000);
+    sw_publish();
+    render(4);
+    sw_live();
+    EXPECT_EQ(sw_live_lfo(0), 0xffffffffu);
+    EXPECT_EQ(sw_live_lfo(1), modulation_lfo_phase(1) >> 16);
+    EXPECT_EQ(sw_live_chaos(4), 2) << "chaos 2 alone";
+    EXPECT_EQ(sw_live_chaos(-1), 0);
+}
+
 }  // namespace
