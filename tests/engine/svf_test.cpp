@@ -122,6 +122,17 @@ TEST(Svf, SlopesAreTwelveAndTwentyFourDecibelsPerOctave) {
     }
 }
 
+TEST(Svf, StabilityLimitIsHalfOverGLessAnEighthOfGWithinZeroToHalf) {
+    // Around the frequency where the limit leaves 0.5, across the range, and at the ends.
+    std::vector<int32_t> gs = {-5, 0, 1, 1 << 20, 0x3504f333, 0x3504f334, 0x3504f335, 0x3504f400, 1 << 30, 0x5a827999};
+    std::mt19937 random(17);
+    for (int i = 0; i < 2000; ++i) gs.push_back(int32_t(random() % 0x5a82799a));
+    for (int32_t g : gs) {
+        const int64_t literal = g <= 0 ? (1 << 29) : std::max<int64_t>(0, std::min<int64_t>(1 << 29, (int64_t(1) << 59) / g - (g >> 3)));
+        ASSERT_EQ(svf_limit(g), literal) << g;
+    }
+}
+
 std::vector<uint8_t> svf_types() {
     std::vector<uint8_t> t;
     for (int32_t k = 0; k < FILTER_TYPES; ++k)
