@@ -7,6 +7,8 @@
 #include "osc/step_residual.h"
 #include "wavetable/table_slot.h"
 
+struct FrameGlide;
+
 // What one oscillator reads during one sub-block (rebuilt every sub-block).
 struct TableRead {
     const int8_t* f0;         // the level's samples of the first frame; null: silence
@@ -19,6 +21,20 @@ struct TableRead {
     uint32_t edge_at[FRAME_MAX_EDGES];    // positions, phase units
     int32_t edge_gain[FRAME_MAX_EDGES];   // heights, Q15 of full scale
     const CubicSegment* segments;         // the frame's segments when built, else null
+    const FrameGlide* glide;              // while WT POS moves across the sub-block, else null
+};
+
+// WT POS moving across a sub-block: per sample, the frame pair and blend on the way from the
+// previous sub-block's position to this one's, which the last sample reaches; and the edges of
+// the previous position, which fade into this position's (the read's own) as w_q16 rises.
+struct FrameGlide {
+    const int8_t* f0[SUB_BLOCK];
+    const int8_t* f1[SUB_BLOCK];
+    int32_t m_q15[SUB_BLOCK];
+    int32_t w_q16[SUB_BLOCK];  // how far sample n has come, 0..65536 (65536 at the last)
+    int32_t from_edges;
+    uint32_t from_at[FRAME_MAX_EDGES];
+    int32_t from_gain[FRAME_MAX_EDGES];
 };
 
 // The level whose highest harmonic stays at or below half the sample rate for an effective
@@ -28,6 +44,11 @@ int32_t table_level(uint64_t rate);
 // Frame choice for WT POS pos (0..65535) on a table of frames frames: the knob is stretched to
 // 0..65536 so 65535 reads the last frame alone; f0 = (frames - 1) x pos >> 16, blend Q15.
 void table_frames(int32_t frames, int32_t pos, int32_t* f0, int32_t* f1, int32_t* m_q15);
+
+// Sets g up for r (this sub-block's read of slot at WT POS to) gliding from WT POS from, whose read
+// had from_read's edges, over frames samples (w_q16: the weights of the samples, ramp_weights).
+void table_glide_setup(FrameGlide& g, const TableRead& r, const TableSlotView& slot, int32_t from, int32_t to,
+                       const TableRead& from_read, const int32_t* w_q16, int32_t frames);
 
 // Sets r up for slot at WT POS pos and effective rate (the largest unison rate times the sync
 // factor). An empty or malformed slot gives r.f0 = null (silence).
@@ -40,32 +61,59 @@ inline int32_t cr_taps(int32_t tm1, int32_t t0, int32_t t1, int32_t t2, int32_t 
     return segment_at(catmull_rom(tm1, t0, t1, t2), u);
 }
 
-// Tap i of the frame (pair), wrapped to the level: a stored sample x 256, blended towards f1.
-inline int32_t frame_tap(const TableRead& r, uint32_t i) {
-    i &= (1u << r.bits) - 1;
-    const int32_t a = r.f0[i] * 256;
-    return r.m_q15 ? a + (((r.f1[i] - r.f0[i]) * r.m_q15) >> 7) : a;
+// Tap i of frames f0 and f1 of a level of 2^bits samples, wrapped: a stored sample x 256, blended
+// towards f1 by m (Q15).
+inline int32_t pair_tap(const int8_t* f0, const int8_t* f1, int32_t m, int32_t bits, uint32_t i) {
+    i &= (1u << bits) - 1;
+    const int32_t a = f0[i] * 256;
+    return m ? a + (((f1[i] - f0[i]) * m) >> 7) : a;
 }
 
-// The frame (pair) at phase ph, before scale: Q15 where a stored 128 would be 1.0.
-inline int32_t frame_read(const TableRead& r, uint32_t ph) {
-    const uint32_t i = ph >> (32 - r.bits);
-    const int32_t u = int32_t((ph >> (20 - r.bits)) & 0xfff);
-    return cr_taps(frame_tap(r, i - 1), frame_tap(r, i), frame_tap(r, i + 1), frame_tap(r, i + 2), u);
+// Those frames at phase ph, before scale: Q15 where a stored 128 would be 1.0.
+inline int32_t pair_read(const int8_t* f0, const int8_t* f1, int32_t m, int32_t bits, uint32_t ph) {
+    const uint32_t i = ph >> (32 - bits);
+    const int32_t u = int32_t((ph >> (20 - bits)) & 0xfff);
+    return cr_taps(pair_tap(f0, f1, m, bits, i - 1), pair_tap(f0, f1, m, bits, i), pair_tap(f0, f1, m, bits, i + 1),
+                   pair_tap(f0, f1, m, bits, i + 2), u);
+}
+
+// Tap i of r's frame (pair).
+inline int32_t frame_tap(const TableRead& r, uint32_t i) { return pair_tap(r.f0, r.f1, r.m_q15, r.bits, i); }
+
+// r's frame (pair) at phase ph, before scale.
+inline int32_t frame_read(const TableRead& r, uint32_t ph) { return pair_read(r.f0, r.f1, r.m_q15, r.bits, ph); }
+
+// Edges (count of them at at, heights gain) at phase ph of r's level, Q15 of full scale.
+inline int32_t edge_set_read(const TableRead& r, int32_t count, const uint32_t* at, const int32_t* gain, uint32_t ph) {
+    int64_t s = 0;
+    for (int32_t e = 0; e < count; ++e) s += int64_t(gain[e]) * step_q15(r.level, r.bits, ph - at[e]);
+    return int32_t(s >> 15);
 }
 
 // Edges at phase ph, Q15 of full scale.
-inline int32_t edges_read(const TableRead& r, uint32_t ph) {
-    int64_t s = 0;
-    for (int32_t e = 0; e < r.edges; ++e)
-        s += int64_t(r.edge_gain[e]) * step_q15(r.level, r.bits, ph - r.edge_at[e]);
-    return int32_t(s >> 15);
-}
+inline int32_t edges_read(const TableRead& r, uint32_t ph) { return edge_set_read(r, r.edges, r.edge_at, r.edge_gain, ph); }
 
 // One sample at phase ph, Q15: the frames times the table scale, plus the edges.
 inline int32_t table_read(const TableRead& r, uint32_t ph) {
     if (!r.f0) return 0;
     return ((frame_read(r, ph) * r.scale_q12) >> 12) + edges_read(r, ph);
+}
+
+// Sample n of the sub-block of a gliding read at phase ph: the frame pair and blend of sample n,
+// and the edges of both positions weighed by how far it has come.
+inline int32_t glide_read(const TableRead& r, uint32_t ph, int32_t n) {
+    const FrameGlide& g = *r.glide;
+    const int32_t y = (pair_read(g.f0[n], g.f1[n], g.m_q15[n], r.bits, ph) * r.scale_q12) >> 12;
+    if (!r.edges && !g.from_edges) return y;
+    const int32_t to = edges_read(r, ph);
+    const int32_t from = edge_set_read(r, g.from_edges, g.from_at, g.from_gain, ph);
+    return y + from + int32_t((int64_t(to - from) * g.w_q16[n]) >> 16);
+}
+
+// table_read for sample n of the sub-block, following a glide.
+inline int32_t table_read_at(const TableRead& r, uint32_t ph, int32_t n) {
+    if (r.glide && r.f0) return glide_read(r, ph, n);
+    return table_read(r, ph);
 }
 
 // The Catmull-Rom segments of r's frame (pair) at its level, 1 << r.bits of them: reading them
@@ -159,15 +207,30 @@ struct PlainRead {
     int32_t operator()(uint32_t ph) const { return table_read(r, ph); }
 };
 
+// A gliding read (r.glide set); only sample by sample through read_at.
+struct GlideRead {
+    const TableRead& r;
+};
+
 // An empty slot.
 struct SilentRead {
     int32_t operator()(uint32_t) const { return 0; }
 };
 
+// What reader rd gives for sample n of the sub-block at phase ph: readers of a position that
+// holds read the same for every sample.
+template <class R>
+inline int32_t read_at(const R& rd, uint32_t ph, int32_t) {
+    return rd(ph);
+}
+inline int32_t read_at(const PlainRead& rd, uint32_t ph, int32_t n) { return table_read_at(rd.r, ph, n); }
+inline int32_t read_at(const GlideRead& rd, uint32_t ph, int32_t n) { return glide_read(rd.r, ph, n); }
+
 // Calls f with the reader that fits r.
 template <class F>
 inline void with_reader(const TableRead& r, F&& f) {
     if (!r.f0) f(SilentRead{});
+    else if (r.glide) f(GlideRead{r});
     else if (r.edges) {
         if (r.segments) f(EdgeRead<SegmentRead>(r));
         else if (r.m_q15) f(EdgeRead<FrameRead<true>>(r));
