@@ -69,7 +69,6 @@ TEST_F(KnobMove, LevelsAndPositionGlideWithoutAJump) {
                                             largest_step(steady_after, steady_after[0]));
             ASSERT_GT(steady, 1e-4) << "the note must sound";
             EXPECT_LT(largest_step(moved, held.back()), 2 * steady);
-            printf("RATIO %s %d %.2f\n", m.name, lead, largest_step(moved, held.back()) / steady);
         }
 }
 
