@@ -116,9 +116,9 @@ void ref_prepare(RefBlock& b, int o, const OscVoiceState& v, const UnisonTable t
     warp_setup(b.warp, t.warp, in.amount[o], prev, b.read);
     if (!needed) b.warp.mode = WARP_OFF, b.warp.source = WSRC_NONE;
     if (h && needed && h->read_ok[o] && h->pos[o] != in.pos[o] && ref_same_slot(h->slot[o], slot) && b.read.f0) {
-        int32_t w[SUB_BLOCK];
-        for (int n = 0; n < frames; ++n) w[n] = int32_t((int64_t(n + 1) << 16) / frames);
-        table_glide_setup(b.glide, b.read, slot, h->pos[o], in.pos[o], h->read[o], w, frames);
+        b.glide.from = h->read[o];
+        b.glide.from.segments = nullptr;  // the reference reads samples
+        for (int n = 0; n < frames; ++n) b.glide.w_q16[n] = int32_t((int64_t(n + 1) << 16) / frames);
         b.read.glide = &b.glide;
     }
     b.active = b.read.f0 && heard;

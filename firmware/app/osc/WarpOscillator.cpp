@@ -151,7 +151,11 @@ void mix(const int32_t* s, int32_t gl, int32_t gr, int32_t* __restrict left, int
 // Q24 (the same values as GainQ24 where it holds).
 void mix_moving(const int32_t* s, int32_t from, int32_t to, const int32_t* w_q16, int32_t* __restrict out,
                 int32_t frames) {
-    for (int32_t n = 0; n < frames; ++n) out[n] += int32_t((int64_t(s[n]) * ramp_at(from, to, w_q16[n])) >> 6);
+    int32_t g[SUB_BLOCK];
+    for (int32_t n = 0; n < frames; ++n) g[n] = ramp_at(from, to, w_q16[n]);
+    // (s x g) >> 6 in 32 bits, split as GainQ24 splits it (a loop for vectors).
+    for (int32_t n = 0; n < frames; ++n)
+        out[n] += int32_t(uint32_t(s[n]) * uint32_t(g[n] >> 6) + uint32_t((s[n] * (g[n] & 63)) >> 6));
 }
 
 // Unison voice i of oscillator o (block b) into the bus pair, its gains moving when they do.
@@ -354,12 +358,14 @@ void set_up_block(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTa
     const bool glide = moving && from_pos != in.pos[o] && b.read_set && b.read.f0 && needed &&
                        same_slot(memo->slots[o], slots[o]);
     if (!kept.read || b.read_set != needed) {
-        TableRead from;
-        if (glide) from = b.read;
-        set_read(b, o, v, t, in, slots[o], glide ? 0 : b.count * frames, needed);
+        FrameGlide& g = ramps.glide[o];
+        const uint32_t from_stamp = b.read_stamp;
+        if (glide) g.from = b.read;
+        set_read(b, o, v, t, in, slots[o], b.count * frames, needed);
         if (glide && b.read.f0) {
-            table_glide_setup(ramps.glide[o], b.read, slots[o], from_pos, in.pos[o], from, ramps.w_q16, frames);
-            b.read.glide = &ramps.glide[o];
+            if (!read_cache_keeps_segments(o, g.from.level, from_stamp)) g.from.segments = nullptr;
+            for (int32_t n = 0; n < frames; ++n) g.w_q16[n] = ramps.w_q16[n];
+            b.read.glide = &g;
         }
     } else if (b.read.f0 && (!b.read.segments || !read_cache_unchanged(o, b.read.level, b.read_stamp))) {
         b.read = read_cache_find(o, slots[o], in.pos[o], b.effective_rate, b.count * frames, &b.read_stamp);

@@ -67,36 +67,11 @@ void keep_largest_edges(MergedEdges& m, TableRead& r) {
     }
 }
 
-template <class R>
-void read_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
-    const R local = rd;  // a copy: the stores below cannot reach it
-    uint32_t ph = *phase;
-    for (int32_t n = 0; n < frames; ++n) {
-        out[n] = read_at(local, ph, n);
-        ph += rate;
-    }
-    *phase = ph;
-}
-
+// Readers that read in blocks: phases first, then the reads and the mix, each a loop without
+// branches.
 template <bool Stereo, class R>
-void read_mix_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr, int32_t* __restrict left,
-                   int32_t* __restrict right, int32_t frames) {
-    const R local = rd;
-    uint32_t ph = *phase;
-    for (int32_t n = 0; n < frames; ++n) {
-        // One 64-bit multiply per side: the same value as GainQ24 (the split is for vectors).
-        const int64_t y = read_at(local, ph, n);
-        left[n] += int32_t((y * gl) >> 6);
-        if (Stereo) right[n] += int32_t((y * gr) >> 6);
-        ph += rate;
-    }
-    *phase = ph;
-}
-
-// The same for segments: phases first, then the reads and the mix, each a loop without branches.
-template <bool Stereo>
-void read_mix_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr,
-                   int32_t* __restrict left, int32_t* __restrict right, int32_t frames) {
+void block_mix_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr, int32_t* __restrict left,
+                    int32_t* __restrict right, int32_t frames) {
     uint32_t p[SUB_BLOCK];
     int32_t y[SUB_BLOCK];
     const uint32_t ph = *phase;
@@ -109,12 +84,42 @@ void read_mix_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_
     *phase = ph + uint32_t(frames) * rate;
 }
 
-void read_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
-    uint32_t p[SUB_BLOCK];
-    const uint32_t ph = *phase;
-    linear_phases(ph, rate, p, frames);
-    segment_reads(rd, p, out, frames);
-    *phase = ph + uint32_t(frames) * rate;
+template <class R>
+void read_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
+    if constexpr (ReadsInBlocks<R>::value) {
+        uint32_t p[SUB_BLOCK];
+        const uint32_t ph = *phase;
+        linear_phases(ph, rate, p, frames);
+        segment_reads(rd, p, out, frames);
+        *phase = ph + uint32_t(frames) * rate;
+    } else {
+        const R local = rd;  // a copy: the stores below cannot reach it
+        uint32_t ph = *phase;
+        for (int32_t n = 0; n < frames; ++n) {
+            out[n] = read_at(local, ph, n);
+            ph += rate;
+        }
+        *phase = ph;
+    }
+}
+
+template <bool Stereo, class R>
+void read_mix_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr, int32_t* __restrict left,
+                   int32_t* __restrict right, int32_t frames) {
+    if constexpr (ReadsInBlocks<R>::value) {
+        block_mix_loop<Stereo>(rd, phase, rate, gl, gr, left, right, frames);
+    } else {
+        const R local = rd;
+        uint32_t ph = *phase;
+        for (int32_t n = 0; n < frames; ++n) {
+            // One 64-bit multiply per side: the same value as GainQ24 (the split is for vectors).
+            const int64_t y = read_at(local, ph, n);
+            left[n] += int32_t((y * gl) >> 6);
+            if (Stereo) right[n] += int32_t((y * gr) >> 6);
+            ph += rate;
+        }
+        *phase = ph;
+    }
 }
 
 }  // namespace
@@ -153,44 +158,14 @@ int32_t table_level(uint64_t rate) {
     return TABLE_LEVELS - 1;
 }
 
-namespace {
-
-// Where WT POS pos (0..65535) stands among frames frames, Q16 frames: the knob stretched to
-// 0..65536 so that 65535 reaches the last frame.
-int32_t frame_position(int32_t frames, int32_t pos) {
+void table_frames(int32_t frames, int32_t pos, int32_t* f0, int32_t* f1, int32_t* m_q15) {
     if (pos < 0) pos = 0;
     if (pos > 65535) pos = 65535;
-    return (frames - 1) * (pos + (pos >> 15));
-}
-
-// The frame pair and blend at position x (Q16 frames).
-void frames_at(int32_t frames, int32_t x, int32_t* f0, int32_t* f1, int32_t* m_q15) {
+    const int32_t p = pos + (pos >> 15);  // 0..65536
+    const int32_t x = (frames - 1) * p;
     *f0 = x >> 16;
     *f1 = *f0 + 1 < frames ? *f0 + 1 : *f0;
     *m_q15 = *f1 == *f0 ? 0 : (x >> 1) & 0x7fff;
-}
-
-}  // namespace
-
-void table_frames(int32_t frames, int32_t pos, int32_t* f0, int32_t* f1, int32_t* m_q15) {
-    frames_at(frames, frame_position(frames, pos), f0, f1, m_q15);
-}
-
-void table_glide_setup(FrameGlide& g, const TableRead& r, const TableSlotView& slot, int32_t from, int32_t to,
-                       const TableRead& from_read, const int32_t* w_q16, int32_t frames) {
-    const int32_t x0 = frame_position(slot.frames, from), x1 = frame_position(slot.frames, to);
-    for (int32_t n = 0; n < frames; ++n) {
-        int32_t f0 = 0, f1 = 0;
-        frames_at(slot.frames, x0 + int32_t((int64_t(x1 - x0) * w_q16[n]) >> 16), &f0, &f1, &g.m_q15[n]);
-        g.f0[n] = table_frame(slot, r.level, f0);
-        g.f1[n] = table_frame(slot, r.level, f1);
-        g.w_q16[n] = w_q16[n];
-    }
-    g.from_edges = from_read.edges;
-    for (int32_t e = 0; e < from_read.edges; ++e) {
-        g.from_at[e] = from_read.edge_at[e];
-        g.from_gain[e] = from_read.edge_gain[e];
-    }
 }
 
 void table_read_setup(TableRead& r, const TableSlotView& slot, int32_t pos, uint64_t rate) {

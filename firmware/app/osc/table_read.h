@@ -24,17 +24,12 @@ struct TableRead {
     const FrameGlide* glide;              // while WT POS moves across the sub-block, else null
 };
 
-// WT POS moving across a sub-block: per sample, the frame pair and blend on the way from the
-// previous sub-block's position to this one's, which the last sample reaches; and the edges of
-// the previous position, which fade into this position's (the read's own) as w_q16 rises.
+// WT POS moving across a sub-block: the read of the previous sub-block's position fades into
+// this one's (the read the glide hangs on), sample n by w_q16[n] of the way; the last sample
+// reads this position alone.
 struct FrameGlide {
-    const int8_t* f0[SUB_BLOCK];
-    const int8_t* f1[SUB_BLOCK];
-    int32_t m_q15[SUB_BLOCK];
-    int32_t w_q16[SUB_BLOCK];  // how far sample n has come, 0..65536 (65536 at the last)
-    int32_t from_edges;
-    uint32_t from_at[FRAME_MAX_EDGES];
-    int32_t from_gain[FRAME_MAX_EDGES];
+    TableRead from;            // its own glide null; its segments only while the read cache keeps them
+    int32_t w_q16[SUB_BLOCK];  // 0..65536 (65536 at the last sample)
 };
 
 // The level whose highest harmonic stays at or below half the sample rate for an effective
@@ -44,11 +39,6 @@ int32_t table_level(uint64_t rate);
 // Frame choice for WT POS pos (0..65535) on a table of frames frames: the knob is stretched to
 // 0..65536 so 65535 reads the last frame alone; f0 = (frames - 1) x pos >> 16, blend Q15.
 void table_frames(int32_t frames, int32_t pos, int32_t* f0, int32_t* f1, int32_t* m_q15);
-
-// Sets g up for r (this sub-block's read of slot at WT POS to) gliding from WT POS from, whose read
-// had from_read's edges, over frames samples (w_q16: the weights of the samples, ramp_weights).
-void table_glide_setup(FrameGlide& g, const TableRead& r, const TableSlotView& slot, int32_t from, int32_t to,
-                       const TableRead& from_read, const int32_t* w_q16, int32_t frames);
 
 // Sets r up for slot at WT POS pos and effective rate (the largest unison rate times the sync
 // factor). An empty or malformed slot gives r.f0 = null (silence).
@@ -61,37 +51,27 @@ inline int32_t cr_taps(int32_t tm1, int32_t t0, int32_t t1, int32_t t2, int32_t 
     return segment_at(catmull_rom(tm1, t0, t1, t2), u);
 }
 
-// Tap i of frames f0 and f1 of a level of 2^bits samples, wrapped: a stored sample x 256, blended
-// towards f1 by m (Q15).
-inline int32_t pair_tap(const int8_t* f0, const int8_t* f1, int32_t m, int32_t bits, uint32_t i) {
-    i &= (1u << bits) - 1;
-    const int32_t a = f0[i] * 256;
-    return m ? a + (((f1[i] - f0[i]) * m) >> 7) : a;
+// Tap i of the frame (pair), wrapped to the level: a stored sample x 256, blended towards f1.
+inline int32_t frame_tap(const TableRead& r, uint32_t i) {
+    i &= (1u << r.bits) - 1;
+    const int32_t a = r.f0[i] * 256;
+    return r.m_q15 ? a + (((r.f1[i] - r.f0[i]) * r.m_q15) >> 7) : a;
 }
 
-// Those frames at phase ph, before scale: Q15 where a stored 128 would be 1.0.
-inline int32_t pair_read(const int8_t* f0, const int8_t* f1, int32_t m, int32_t bits, uint32_t ph) {
-    const uint32_t i = ph >> (32 - bits);
-    const int32_t u = int32_t((ph >> (20 - bits)) & 0xfff);
-    return cr_taps(pair_tap(f0, f1, m, bits, i - 1), pair_tap(f0, f1, m, bits, i), pair_tap(f0, f1, m, bits, i + 1),
-                   pair_tap(f0, f1, m, bits, i + 2), u);
-}
-
-// Tap i of r's frame (pair).
-inline int32_t frame_tap(const TableRead& r, uint32_t i) { return pair_tap(r.f0, r.f1, r.m_q15, r.bits, i); }
-
-// r's frame (pair) at phase ph, before scale.
-inline int32_t frame_read(const TableRead& r, uint32_t ph) { return pair_read(r.f0, r.f1, r.m_q15, r.bits, ph); }
-
-// Edges (count of them at at, heights gain) at phase ph of r's level, Q15 of full scale.
-inline int32_t edge_set_read(const TableRead& r, int32_t count, const uint32_t* at, const int32_t* gain, uint32_t ph) {
-    int64_t s = 0;
-    for (int32_t e = 0; e < count; ++e) s += int64_t(gain[e]) * step_q15(r.level, r.bits, ph - at[e]);
-    return int32_t(s >> 15);
+// The frame (pair) at phase ph, before scale: Q15 where a stored 128 would be 1.0.
+inline int32_t frame_read(const TableRead& r, uint32_t ph) {
+    const uint32_t i = ph >> (32 - r.bits);
+    const int32_t u = int32_t((ph >> (20 - r.bits)) & 0xfff);
+    return cr_taps(frame_tap(r, i - 1), frame_tap(r, i), frame_tap(r, i + 1), frame_tap(r, i + 2), u);
 }
 
 // Edges at phase ph, Q15 of full scale.
-inline int32_t edges_read(const TableRead& r, uint32_t ph) { return edge_set_read(r, r.edges, r.edge_at, r.edge_gain, ph); }
+inline int32_t edges_read(const TableRead& r, uint32_t ph) {
+    int64_t s = 0;
+    for (int32_t e = 0; e < r.edges; ++e)
+        s += int64_t(r.edge_gain[e]) * step_q15(r.level, r.bits, ph - r.edge_at[e]);
+    return int32_t(s >> 15);
+}
 
 // One sample at phase ph, Q15: the frames times the table scale, plus the edges.
 inline int32_t table_read(const TableRead& r, uint32_t ph) {
@@ -99,21 +79,12 @@ inline int32_t table_read(const TableRead& r, uint32_t ph) {
     return ((frame_read(r, ph) * r.scale_q12) >> 12) + edges_read(r, ph);
 }
 
-// Sample n of the sub-block of a gliding read at phase ph: the frame pair and blend of sample n,
-// and the edges of both positions weighed by how far it has come.
-inline int32_t glide_read(const TableRead& r, uint32_t ph, int32_t n) {
-    const FrameGlide& g = *r.glide;
-    const int32_t y = (pair_read(g.f0[n], g.f1[n], g.m_q15[n], r.bits, ph) * r.scale_q12) >> 12;
-    if (!r.edges && !g.from_edges) return y;
-    const int32_t to = edges_read(r, ph);
-    const int32_t from = edge_set_read(r, g.from_edges, g.from_at, g.from_gain, ph);
-    return y + from + int32_t((int64_t(to - from) * g.w_q16[n]) >> 16);
-}
-
 // table_read for sample n of the sub-block, following a glide.
 inline int32_t table_read_at(const TableRead& r, uint32_t ph, int32_t n) {
-    if (r.glide && r.f0) return glide_read(r, ph, n);
-    return table_read(r, ph);
+    const int32_t to = table_read(r, ph);
+    if (!r.glide || !r.f0) return to;
+    const int32_t from = table_read(r.glide->from, ph);
+    return from + int32_t((int64_t(to) - from) * r.glide->w_q16[n] >> 16);
 }
 
 // The Catmull-Rom segments of r's frame (pair) at its level, 1 << r.bits of them: reading them
@@ -207,9 +178,43 @@ struct PlainRead {
     int32_t operator()(uint32_t ph) const { return table_read(r, ph); }
 };
 
-// A gliding read (r.glide set); only sample by sample through read_at.
-struct GlideRead {
-    const TableRead& r;
+// A gliding read whose two positions both read from segments (From, To: SegmentRead or
+// EdgeRead<SegmentRead>), sample n of the sub-block at a time through read_at.
+template <class From, class To>
+struct GlideSegmentRead {
+    From from;
+    To to;
+    const int32_t* w_q16;
+    explicit GlideSegmentRead(const TableRead& r) : from(r.glide->from), to(r), w_q16(r.glide->w_q16) {}
+    __attribute__((always_inline)) int32_t at(uint32_t ph, int32_t n) const {
+        const int32_t a = from(ph), b = to(ph);
+        return a + int32_t((int64_t(b) - a) * w_q16[n] >> 16);
+    }
+};
+using GlideSegments = GlideSegmentRead<SegmentRead, SegmentRead>;
+
+// segment_reads of a glide between two edgeless positions: both reads, then the fade.
+inline void segment_reads(const GlideSegments& rd, const uint32_t* __restrict p, int32_t* __restrict y,
+                          int32_t frames) {
+    int32_t a[SUB_BLOCK];
+    segment_reads(rd.from, p, a, frames);
+    segment_reads(rd.to, p, y, frames);
+    for (int32_t n = 0; n < frames; ++n) y[n] = a[n] + int32_t((int64_t(y[n]) - a[n]) * rd.w_q16[n] >> 16);
+}
+
+// The readers that segment_reads reads a sub-block's worth of phases with, in loops without
+// branches: the block loops work out their phases first for these.
+template <class R>
+struct ReadsInBlocks {
+    static constexpr bool value = false;
+};
+template <>
+struct ReadsInBlocks<SegmentRead> {
+    static constexpr bool value = true;
+};
+template <>
+struct ReadsInBlocks<GlideSegments> {
+    static constexpr bool value = true;
 };
 
 // An empty slot.
@@ -220,17 +225,25 @@ struct SilentRead {
 // What reader rd gives for sample n of the sub-block at phase ph: readers of a position that
 // holds read the same for every sample.
 template <class R>
-inline int32_t read_at(const R& rd, uint32_t ph, int32_t) {
+__attribute__((always_inline)) inline int32_t read_at(const R& rd, uint32_t ph, int32_t) {
     return rd(ph);
 }
 inline int32_t read_at(const PlainRead& rd, uint32_t ph, int32_t n) { return table_read_at(rd.r, ph, n); }
-inline int32_t read_at(const GlideRead& rd, uint32_t ph, int32_t n) { return glide_read(rd.r, ph, n); }
+template <class From, class To>
+__attribute__((always_inline)) inline int32_t read_at(const GlideSegmentRead<From, To>& rd, uint32_t ph, int32_t n) {
+    return rd.at(ph, n);
+}
 
 // Calls f with the reader that fits r.
 template <class F>
 inline void with_reader(const TableRead& r, F&& f) {
     if (!r.f0) f(SilentRead{});
-    else if (r.glide) f(GlideRead{r});
+    else if (r.glide) {
+        const TableRead& from = r.glide->from;
+        if (!from.f0 || !from.segments || !r.segments) f(PlainRead{r});
+        else if (from.edges || r.edges) f(GlideSegmentRead<EdgeRead<SegmentRead>, EdgeRead<SegmentRead>>(r));
+        else f(GlideSegmentRead<SegmentRead, SegmentRead>(r));
+    }
     else if (r.edges) {
         if (r.segments) f(EdgeRead<SegmentRead>(r));
         else if (r.m_q15) f(EdgeRead<FrameRead<true>>(r));

@@ -274,25 +274,10 @@ int32_t warp_sample(const WarpSetup& w, const TableRead& r, WarpVoice& v, int32_
 
 namespace {
 
-template <int32_t Mode, class R>
-void warp_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* __restrict out,
-               int32_t frames) {
-    const R local = rd;  // a copy, and out restricted: the stores below cannot reach what is read
-    uint32_t ph = v.phase;
-    const uint32_t rate = v.rate;
-    for (int32_t n = 0; n < frames; ++n) {
-        uint32_t inc = rate;
-        out[n] = warp_at(Mode, w, local, ph, inc, n, src[n]);
-        ph += inc;
-    }
-    v.phase = ph;
-}
-
-// SYNC over segments: the synced phases first, then the reads as one loop without branches, then
-// the corrections next to the cycle's end (a sample or two per cycle).
-template <>
-void warp_loop<WARP_SYNC, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t*,
-                                       int32_t* __restrict out, int32_t frames) {
+// SYNC over a reader that reads in blocks: the synced phases first, then the reads as one loop
+// without branches, then the corrections next to the cycle's end (a sample or two per cycle).
+template <class R>
+void sync_block_loop(const WarpSetup& w, const R& rd, WarpVoice& v, int32_t* __restrict out, int32_t frames) {
     uint32_t p[SUB_BLOCK];
     const uint32_t ph = v.phase, rate = v.rate;
     for (int32_t n = 0; n < frames; ++n) p[n] = uint32_t((uint64_t(ph + uint32_t(n) * rate) * sync_ratio_at(w, n)) >> 16);
@@ -312,10 +297,11 @@ void warp_loop<WARP_SYNC, SegmentRead>(const WarpSetup& w, const SegmentRead& rd
     v.phase = ph + uint32_t(frames) * rate;
 }
 
-// FM over segments: the phases first (each step is the rate plus the depth times the source's
-// sample), then the reads as one loop without branches.
-void fm_segment_loop(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
-                     int32_t* __restrict out, int32_t frames) {
+// FM over a reader that reads in blocks: the phases first (each step is the rate plus the depth
+// times the source's sample), then the reads as one loop without branches.
+template <class R>
+void fm_block_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* __restrict out,
+                   int32_t frames) {
     uint32_t step[SUB_BLOCK], p[SUB_BLOCK];
     for (int32_t n = 0; n < frames; ++n) step[n] = v.rate + w.depth * uint32_t(src[n]);  // low 32 bits of the product
     uint32_t ph = v.phase;
@@ -327,20 +313,26 @@ void fm_segment_loop(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, co
     v.phase = ph;
 }
 
-template <>
-void warp_loop<WARP_FM_NOISE, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
-                                           int32_t* __restrict out, int32_t frames) {
-    fm_segment_loop(w, rd, v, src, out, frames);
-}
-template <>
-void warp_loop<WARP_FM_SUB, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
-                                         int32_t* __restrict out, int32_t frames) {
-    fm_segment_loop(w, rd, v, src, out, frames);
-}
-template <>
-void warp_loop<WARP_FM_PARTNER, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v,
-                                             const int32_t* src, int32_t* __restrict out, int32_t frames) {
-    fm_segment_loop(w, rd, v, src, out, frames);
+constexpr bool is_fm(int32_t mode) { return mode == WARP_FM_NOISE || mode == WARP_FM_SUB || mode == WARP_FM_PARTNER; }
+
+template <int32_t Mode, class R>
+void warp_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* __restrict out,
+               int32_t frames) {
+    if constexpr (ReadsInBlocks<R>::value && Mode == WARP_SYNC) {
+        sync_block_loop(w, rd, v, out, frames);
+    } else if constexpr (ReadsInBlocks<R>::value && is_fm(Mode)) {
+        fm_block_loop(w, rd, v, src, out, frames);
+    } else {
+        const R local = rd;  // a copy, and out restricted: the stores below cannot reach what is read
+        uint32_t ph = v.phase;
+        const uint32_t rate = v.rate;
+        for (int32_t n = 0; n < frames; ++n) {
+            uint32_t inc = rate;
+            out[n] = warp_at(Mode, w, local, ph, inc, n, src[n]);
+            ph += inc;
+        }
+        v.phase = ph;
+    }
 }
 
 // The voices of one oscillator, one switch for all: voice i's phase and rate at phase[i] and
