@@ -379,6 +379,12 @@ std::vector<Case> cases() {
           {NOISE_PITCH, 20000}, {FILTER_S, 0}, {FILTER_A, 0}, {A_WARP, WARP_FM_SUB}, {A_AMT, 30000},
           {B_LEVEL, 40000}, {B_WARP, WARP_AM_NOISE}, {B_AMT, 50000}}},
         {"silent oscillators feeding nothing", {{A_LEVEL, 0}, {SUB_LEVEL, 30000}}},
+        // The pitch alone moving, through the levels, under a warp that reads the table at set-up.
+        {"pitch moving alone", {{A_UNISON, 4}, {A_WARP, WARP_REMAP_8SQR}, {A_AMT, 30000}, {B_LEVEL, 40000}, {B_POS, 0x7000}},
+         [](OscFrameInput& in, int k) {
+             in.pitch_oct_q24[0] = k * 1500000;
+             in.pitch_oct_q24[1] = -k * 900000;
+         }},
         // Levels in and out of silence, WT POS across frames with edges, sub and noise levels.
         {"levels, positions, sub and noise moving every sub-block",
          {{A_UNISON, 3}, {A_DETUNE, 20000}, {B_LEVEL, 40000}, {SUB_LEVEL, 30000}, {NOISE_LEVEL, 30000}},

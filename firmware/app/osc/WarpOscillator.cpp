@@ -106,19 +106,21 @@ void set_gains(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable
     }
 }
 
-// The level from the fastest rate (sync reads faster by its ratio), then the table read and the
-// warp. An oscillator that is neither heard nor read by its partner gets no read (its phases
-// still advance) and reads as silence. reads: this sub-block's table reads, for the read cache.
-void set_read(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in,
-              const TableSlotView& slot, int32_t reads, bool needed) {
-    const int32_t mode = t.warp;
-    uint64_t effective = b.fastest;
+// The rate the level is chosen for: the fastest rate, times the sync ratio in the sync modes (it
+// moves from the ratio reached before to the amount's over the sub-block: the larger counts).
+uint64_t effective_rate(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in) {
+    if (!is_sync(t.warp)) return b.fastest;
     const uint32_t prev_ratio = v.warp.sync_ratio_q16[o];
-    if (is_sync(mode)) {
-        b.sync_to_q16 = warp_sync_ratio_q16(in.amount[o]);
-        b.sync_from_q16 = prev_ratio ? prev_ratio : b.sync_to_q16;
-        effective = (uint64_t(b.fastest) * (b.sync_from_q16 > b.sync_to_q16 ? b.sync_from_q16 : b.sync_to_q16)) >> 16;
-    }
+    b.sync_to_q16 = warp_sync_ratio_q16(in.amount[o]);
+    b.sync_from_q16 = prev_ratio ? prev_ratio : b.sync_to_q16;
+    return (uint64_t(b.fastest) * (b.sync_from_q16 > b.sync_to_q16 ? b.sync_from_q16 : b.sync_to_q16)) >> 16;
+}
+
+// The table read at the level for the effective rate, then the warp. An oscillator that is
+// neither heard nor read by its partner gets no read (its phases still advance) and reads as
+// silence. reads: this sub-block's table reads, for the read cache.
+void set_read(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in,
+              const TableSlotView& slot, uint64_t effective, int32_t reads, bool needed) {
     b.read_set = needed;
     if (!needed) {
         b.read.f0 = nullptr;
@@ -128,7 +130,7 @@ void set_read(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTable&
     }
     b.effective_rate = effective;
     b.read = read_cache_find(o, slot, in.pos[o], effective, reads, &b.read_stamp);
-    warp_setup(b.warp, mode, in.amount[o], prev_ratio, b.read);
+    warp_setup(b.warp, t.warp, in.amount[o], v.warp.sync_ratio_q16[o], b.read);
 }
 
 const int32_t kSilence[SUB_BLOCK] = {};
@@ -293,7 +295,7 @@ Kept kept_parts(const OscSetupMemo* m, int32_t o, const OscVoiceState& v, const 
     k.gains = m->stereo == stereo && m->gain_l_q24 == v.gain_l_q24 && m->gain_r_q24 == v.gain_r_q24 &&
               was.level_q15[o] == in.level_q15[o] && was.blend_q16[o] == in.blend_q16[o] && was.pan[o] == in.pan[o] &&
               was.fade_q15[o] == in.fade_q15[o];
-    k.read = k.rates && m->frames == frames && m->sync_ratio_q16[o] == v.warp.sync_ratio_q16[o] &&
+    k.read = m->frames == frames && m->sync_ratio_q16[o] == v.warp.sync_ratio_q16[o] &&
              same_slot(m->slots[o], slots[o]) && was.pos[o] == in.pos[o] && was.amount[o] == in.amount[o];
     return k;
 }
@@ -357,18 +359,23 @@ void set_up_block(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTa
     const int32_t from_pos = memo ? memo->in.pos[o] : in.pos[o];
     const bool glide = moving && from_pos != in.pos[o] && b.read_set && b.read.f0 && needed &&
                        same_slot(memo->slots[o], slots[o]);
-    if (!kept.read || b.read_set != needed) {
+    // A pitch that moves keeps the read while its level holds.
+    const uint64_t effective = effective_rate(b, o, v, t, in);
+    const bool same_level = kept.rates || !b.read.f0 || table_level(effective) == b.read.level;
+    if (!kept.read || b.read_set != needed || !same_level) {
         FrameGlide& g = ramps.glide[o];
         const uint32_t from_stamp = b.read_stamp;
         if (glide) g.from = b.read;
-        set_read(b, o, v, t, in, slots[o], b.count * frames, needed);
+        set_read(b, o, v, t, in, slots[o], effective, b.count * frames, needed);
         if (glide && b.read.f0) {
             if (!read_cache_keeps_segments(o, g.from.level, from_stamp)) g.from.segments = nullptr;
             for (int32_t n = 0; n < frames; ++n) g.w_q16[n] = ramps.w_q16[n];
             b.read.glide = &g;
         }
-    } else if (b.read.f0 && (!b.read.segments || !read_cache_unchanged(o, b.read.level, b.read_stamp))) {
-        b.read = read_cache_find(o, slots[o], in.pos[o], b.effective_rate, b.count * frames, &b.read_stamp);
+    } else {
+        b.effective_rate = effective;
+        if (b.read.f0 && (!b.read.segments || !read_cache_unchanged(o, b.read.level, b.read_stamp)))
+            b.read = read_cache_find(o, slots[o], in.pos[o], effective, b.count * frames, &b.read_stamp);
     }
     b.active = b.read.f0 && heard;
 }
