@@ -1,6 +1,7 @@
 // Cost of sw_render per engine second: one note of the default sound, eight notes, and the
 // polyphony limit's worst case (both oscillators at unison 8 with a sync and an FM warp, sub and
-// noise on), and that voice's oscillators alone, once held and once with their inputs moving every
+// noise on), the same with an LFO moving its oscillators through the matrix, and that voice's
+// oscillators alone, once held and once with their inputs moving every
 // sub-block as the modulation matrix moves them. Reports nanoseconds per frame and the real-time
 // factor.
 #include <benchmark/benchmark.h>
@@ -75,6 +76,24 @@ void WorstCaseUnison(benchmark::State& state) {
     run(state);
 }
 
+// The same with LFO 1 moving, through the matrix, both WT POS, A's fine tune, both levels and the
+// sub and noise levels every sub-block.
+void WorstCaseUnisonModulated(benchmark::State& state) {
+    set_worst_case_patch();
+    const int32_t slots[6][3] = {{M1_SRC, M1_DEST, M1_AMT}, {M2_SRC, M2_DEST, M2_AMT}, {M3_SRC, M3_DEST, M3_AMT},
+                                 {M4_SRC, M4_DEST, M4_AMT}, {M5_SRC, M5_DEST, M5_AMT}, {M6_SRC, M6_DEST, M6_AMT}};
+    const int32_t dests[6] = {1, 5, 4, 65, 66, 67};  // A WT POS, B WT POS, A FINE, A LEVEL, B LEVEL, SUB LEVEL
+    for (int32_t k = 0; k < 6; ++k) {
+        sw_set_plain(slots[k][0], 100);  // LFO 1
+        sw_set_plain(slots[k][1], dests[k] * 100);
+        sw_set_plain(slots[k][2], 2000);
+    }
+    sw_publish();
+    settle_tables();
+    sw_note(60, 1);
+    run(state);
+}
+
 // The worst case's one voice through osc_render, 128 frames a round as the render loop gives
 // them; with moving inputs, WT POS, warp amount, pitch and the levels change every sub-block.
 void worst_case_oscillators(benchmark::State& state, bool moving) {
@@ -125,6 +144,7 @@ void WorstCaseOscillatorsMoving(benchmark::State& state) { worst_case_oscillator
 BENCHMARK(DefaultPatchOneNote);
 BENCHMARK(DefaultPatchEightNotes);
 BENCHMARK(WorstCaseUnison);
+BENCHMARK(WorstCaseUnisonModulated);
 BENCHMARK(WorstCaseOscillatorsHeld);
 BENCHMARK(WorstCaseOscillatorsMoving);
 BENCHMARK_MAIN();

@@ -317,13 +317,15 @@ void memo_record(OscSetupMemo& m, const OscVoiceState& v, const UnisonTable tabl
     }
 }
 
-// Oscillator o's gains moving from the last sub-block's (the count before, from b as it was):
-// whether they move, and whether some gain they move from is heard.
-bool gains_from(const OscBlock& was, int32_t was_count, const OscBlock& b, int32_t o, OscRamps& ramps) {
+// Oscillator o's gains moving from the last sub-block's (was_count unison voices' gains was_l,
+// was_r; a voice that was not there takes its gain at once): whether they move, and whether some
+// gain they move from is heard.
+bool gains_from(const int32_t* was_l, const int32_t* was_r, int32_t was_count, const OscBlock& b, int32_t o,
+                OscRamps& ramps) {
     bool moving = false, heard = false;
     for (int32_t i = 0; i < b.count; ++i) {
-        ramps.from_l[o][i] = i < was_count ? was.gain_l[i] : b.gain_l[i];
-        ramps.from_r[o][i] = i < was_count ? was.gain_r[i] : b.gain_r[i];
+        ramps.from_l[o][i] = i < was_count ? was_l[i] : b.gain_l[i];
+        ramps.from_r[o][i] = i < was_count ? was_r[i] : b.gain_r[i];
         moving = moving || ramps.from_l[o][i] != b.gain_l[i] || ramps.from_r[o][i] != b.gain_r[i];
         heard = heard || ramps.from_l[o][i] != 0 || ramps.from_r[o][i] != 0;
     }
@@ -344,16 +346,14 @@ void set_up_block(OscBlock& b, int32_t o, const OscVoiceState& v, const UnisonTa
     b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? BUS_DRY_L : BUS_FILTER_L;
     ramps.gains[o] = false;
     bool heard_before = false;
-    if (!kept.gains) {
-        OscBlock was;
-        const int32_t was_count = moving ? b.count : 0;
-        if (moving)
-            for (int32_t i = 0; i < was_count; ++i) was.gain_l[i] = b.gain_l[i], was.gain_r[i] = b.gain_r[i];
-        set_gains(b, o, v, t, in, stereo);
-        if (!kept.rates) b.count = clamp_i32(t.count, 1, UNISON_MAX);
-        if (moving) heard_before = gains_from(was, was_count, b, o, ramps);
-    }
+    int32_t was_l[UNISON_MAX], was_r[UNISON_MAX];
+    const int32_t was_count = moving && !kept.gains ? b.count : 0;
+    for (int32_t i = 0; i < was_count; ++i) was_l[i] = b.gain_l[i], was_r[i] = b.gain_r[i];
     if (!kept.rates) set_rates(b, v, t, in.spread_q16[o], in.pitch_oct_q24[o], note_pitch_q24);
+    if (!kept.gains) {
+        set_gains(b, o, v, t, in, stereo);
+        if (moving) heard_before = gains_from(was_l, was_r, was_count, b, o, ramps);
+    }
     const bool heard = b.audible || heard_before;
     const bool needed = heard || warp_source(tables[1 - o].warp) == WSRC_PARTNER;
     const int32_t from_pos = memo ? memo->in.pos[o] : in.pos[o];
@@ -390,7 +390,6 @@ OscBlock* set_up(OscVoiceState& v, const UnisonTable tables[2], const OscFrameIn
     if (moving) ramp_weights(frames, ramps.w_q16);
     OscBlock* blocks = memo ? memo->blocks : local;
     for (int32_t o = 0; o < 2; ++o) {
-        if (!memo) blocks[o].read_set = false;
         set_up_block(blocks[o], o, v, tables, in, slots, note_pitch_q24, frames, stereo, memo, moving, ramps);
     }
     const bool same_sub = kept && memo->note_pitch_q24 == note_pitch_q24 && memo->tune_q24 == v.tune_q24 &&
@@ -444,7 +443,7 @@ void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
     if (frames > SUB_BLOCK) frames = SUB_BLOCK;
     if (!g_ready) osc_init();
 
-    OscBlock local[2];
+    OscBlock local[2] = {};  // without a memo: nothing kept
     OscRamps ramps;
     uint32_t sub_inc = 0, noise_rate = 0;
     OscBlock* blocks =
