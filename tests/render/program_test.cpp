@@ -131,17 +131,27 @@ TEST_F(Program, A4OnASineHasItsSpectralPeakAt440Hz) {
     }
 }
 
-// A move of a parameter and a pitch bend in the note list, heard as the held note's pitch: A4 on a
-// sine, a semitone knob at its top (+12) from 1 s, or the bend at its top (+2 semitones, the
-// default bend range) from 1 s.
+// Moves in the note list, heard as the held note's pitch: A4 on a sine, from 1 s a semitone knob
+// at its top (+12), the mod wheel or aftertouch at its top through a matrix slot set up by moves,
+// or the bend at its top (+2 semitones, the default bend range).
 TEST_F(Program, MovesInTheNoteListChangeTheHeldNotesPitch) {
     const std::string patch = file("sine.bin", kSinePatch);
     struct Case {
         std::string move;
         double hz;
     };
+    // A matrix slot from a controller to A's semitones at +100 % moves them by +12 at the top.
+    sw_init();
+    const auto knob_of_choice = [](int32_t p, int32_t i) { return std::to_string(i * 65535 / (sw_steps(p) - 1)); };
+    const auto slot_from = [&](int32_t source) {
+        return "param:0:" + std::to_string(M1_SRC) + ":" + knob_of_choice(M1_SRC, source) + ",param:0:" +
+               std::to_string(M1_DEST) + ":" + knob_of_choice(M1_DEST, sw_param_dest(A_SEMI)) + ",param:0:" +
+               std::to_string(M1_AMT) + ":65535";
+    };
     const Case cases[] = {
         {"param:1:" + std::to_string(A_SEMI) + ":65535", 880.0},
+        {slot_from(14) + ",cc:1:wheel:16383", 880.0},
+        {slot_from(15) + ",cc:1:aftertouch:16383", 880.0},
         {"bend:1:8191", 440.0 * std::pow(2.0, 2.0 / 12.0)},
         {"bend:1:-8192,bend:1:0", 440.0},
     };
