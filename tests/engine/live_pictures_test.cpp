@@ -109,7 +109,16 @@ TEST_F(Pictures, TheChaosPathStartsFreshAndLeavesTheLiveSourcesAlone) {
 
     const std::vector<uint8_t> rossler = trace(1, 512);
     EXPECT_NE(rossler, lorenz);
+    // Both live sources running under a matrix slot each.
+    set_choice(M1_SRC, 7);
+    set_choice(M1_DEST, 9);
+    sw_set_value(M1_AMT, 40000);
+    set_choice(M2_SRC, 9);
+    set_choice(M2_DEST, 10);
+    sw_set_value(M2_AMT, 40000);
+    sw_publish();
     for (int32_t i = 0; i < 64; ++i) sw_render(128);
+    ASSERT_NE(modulation_chaos(0).x, live_before.x) << "the live Lorenz source moved";
     EXPECT_EQ(trace(0, 512), lorenz) << "the same picture every time";
     EXPECT_EQ(trace(1, 512), rossler);
     sw_chaos_trace(1, 512);
