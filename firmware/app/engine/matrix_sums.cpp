@@ -41,8 +41,16 @@ int32_t slot_contribution(const MatrixSetup& m, const MatrixSlot& s, const int32
 }
 
 void matrix_sums(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t sums[DEST_COUNT]) {
-    copy_bytes(reinterpret_cast<uint8_t*>(sums), reinterpret_cast<const uint8_t*>(m.offset), int32_t(sizeof m.offset));
     for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
+        const int32_t d = m.slot[__builtin_ctz(bits)].dest;
+        sums[d] = m.offset[d];
+    }
+    // Plain slots (no curve, no aux) inline; shaped ones through their curves.
+    for (uint32_t bits = mask & ~uint32_t(m.shaped); bits != 0; bits &= bits - 1) {
+        const MatrixSlot& s = m.slot[__builtin_ctz(bits)];
+        sums[s.dest] += int32_t((int64_t(s.amount) * clamp_i32(src[s.source], 0, ONE_Q24)) >> 23);
+    }
+    for (uint32_t bits = mask & m.shaped; bits != 0; bits &= bits - 1) {
         const MatrixSlot& s = m.slot[__builtin_ctz(bits)];
         sums[s.dest] += slot_contribution(m, s, src);
     }
