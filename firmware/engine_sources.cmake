@@ -2,6 +2,7 @@
 set(VORNA_ENGINE_SOURCES
   app/osc/WarpOscillator.cpp
   app/api/engine_api.cpp
+  app/api/live_api.cpp
   app/api/mod_api.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
@@ -9,10 +10,25 @@ set(VORNA_ENGINE_SOURCES
   app/curve.cpp
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
+  app/engine/live_chaos.cpp
+  app/engine/live_lfo_wave.cpp
+  app/engine/live_preview.cpp
+  app/engine/live_snapshot.cpp
   app/engine/voice_filter.cpp
   app/filterx/filter_common.cpp
   app/filterx/ladder_table.cpp
+  app/filterx/model_band_reject.cpp
+  app/filterx/model_coeffs.cpp
+  app/filterx/model_comb.cpp
+  app/filterx/model_delay_layout.cpp
+  app/filterx/model_dirty.cpp
   app/filterx/model_filter.cpp
+  app/filterx/model_french.cpp
+  app/filterx/model_low_ladder.cpp
+  app/filterx/model_network.cpp
+  app/filterx/model_one_pole.cpp
+  app/filterx/model_phaser.cpp
+  app/filterx/model_table_ladder.cpp
   app/filterx/svf.cpp
   app/filterx/svf_process.cpp
   app/fx/fx_pool.cpp

@@ -81,4 +81,17 @@ TEST_F(MatrixBend, FullBendMovesTheNoteByEachBendRange) {
     }
 }
 
+// The wheel's centre from MIDI (8192) is the bend at rest: the sound is the one of no bend call.
+TEST_F(MatrixBend, CentredWheelBendsNothing) {
+    auto render_note = [this](bool centre_call) {
+        sw_init();
+        use_own_table({{0, 255}});
+        edit().settings[param_offset(BEND_RANGE)] = 4;
+        if (centre_call) sp_controller(2, 8192);
+        sw_note(57, 1);
+        return left(8192);
+    };
+    EXPECT_EQ(render_note(true), render_note(false));
+}
+
 }  // namespace
