@@ -21,10 +21,14 @@ set(VORNA_ENGINE_SOURCES
   app/engine/voice_engine.cpp
   app/envelope.cpp
   app/fixed.cpp
+  app/fx/compressor.cpp
+  app/fx/compressor_ott.cpp
+  app/fx/compressor_single.cpp
   app/fx/dist_filter.cpp
   app/fx/dist_fold.cpp
   app/fx/dist_shaper.cpp
   app/fx/distortion.cpp
+  app/fx/dyn_level.cpp
   app/fx/fx_mix.cpp
   app/fx/fx_trig.cpp
   app/fx/halfband.cpp
