@@ -8,11 +8,12 @@ void compressor_setup(CompressorState& s, const uint8_t* image, uint64_t, bool f
     const uint8_t ott = patch_u8(image, COMP_OTT) != 0;
     fresh = fresh || ott != s.ott;
     s.ott = ott;
-    if (ott)
+    if (ott) {
         ott_setup(s.multiband, image, fresh);
-    else
+    } else {
         single_comp_setup(s.single, image, fresh);
-    ott_aim_thresholds(s.multiband, image);
+        ott_aim_thresholds(s.multiband, image);
+    }
 }
 
 void compressor_process(CompressorState& s, int32_t* left, int32_t* right, int32_t frames) {

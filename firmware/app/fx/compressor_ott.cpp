@@ -131,7 +131,7 @@ void ott_setup(OttComp& c, const uint8_t* image, bool fresh) {
     c.high_x = crossover(HIGH_CROSSOVER_Q24);
     ott_aim_thresholds(c, image);
     const int32_t depth = int32_t(patch_u16(image, OTT_DEPTH));
-    c.target.down_slope = -((depth * 49152) >> 16);
+    c.target.down_slope = -int32_t((uint32_t(depth) * 49152u) >> 16);
     c.target.up_slope = int32_t((uint32_t(patch_u16(image, OTT_UPWARD)) * uint32_t(depth)) >> 16);
     if (fresh) c.now = c.target;
     const uint32_t time = dyn_time_ms_q16(patch_u16(image, OTT_TIME));
