@@ -29,6 +29,7 @@ set(VORNA_ENGINE_SOURCES
   app/fx/dist_shaper.cpp
   app/fx/distortion.cpp
   app/fx/dyn_level.cpp
+  app/fx/eq.cpp
   app/fx/fx_mix.cpp
   app/fx/fx_trig.cpp
   app/fx/halfband.cpp
