@@ -5,10 +5,12 @@
 
 #include "fixed.h"
 #include "mod_block.h"
+#include "mpe_channels.h"
 #include "note_queue.h"
 #include "output_stage.h"
 #include "transport.h"
 #include "voice.h"
+#include "voice_filter.h"
 
 struct RenderState {
     int32_t block[2 * MAX_BLOCK];   // interleaved Q24 result of the last block
@@ -17,20 +19,24 @@ struct RenderState {
     int32_t fade[2];                   // table fade gains 0..32768 of the two oscillators
     bool reset_pending;
     bool voices_stereo;
+    bool filter_stereo;                // the filter has a stereo offset (taken at patch apply)
     int32_t master_volume_q30;
     int32_t peak[2];                   // held output peaks (Q22) for the live readout
     uint16_t controllers[3];           // mod wheel, aftertouch, pitch bend
+    MpeChannel mpe[MIDI_CHANNELS];     // each channel's MPE values
     NoteQueue queue;
     OutputStage output;
     Transport transport;
     OscSetupMemo osc_memo[VOICE_COUNT];  // each voice's last oscillator set-up
     ModBlock mod;                        // the block's per-sub-block modulation
+    int32_t amp_q16;                     // the AMP gain the last sub-block ended on
+    VoiceFilter filter;                  // the one filter of the voice sum
 };
 
 RenderState& render_state();
 
 // The render side's own state back to its start: buses, fades, master volume, controllers, note
-// queue, transport, output stage and the voices' kept oscillator set-ups.
+// queue, transport, output stage, the voice filter and the voices' kept oscillator set-ups.
 void render_reset();
 // Hands the working patch to the voices, as a render does with a newly published one.
 void render_apply_working_patch();
