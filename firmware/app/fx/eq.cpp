@@ -37,10 +37,11 @@ int32_t tangent(int32_t w) {
     return w + mul24(w3, 0x555555) + mul24(w5, 0x222222);
 }
 
-// 1 / (1 + g (g + k)) in Q24.
+// 1 / (1 + g (g + k)) in Q24, as 2^40 over the denominator in Q16 (at least 1.0, so the
+// quotient fits div_q30's range: it runs per sample while the coefficients glide).
 int32_t normaliser(int32_t g, int32_t k) {
     const uint64_t den = ((uint64_t(uint32_t(g) + uint32_t(k)) * uint32_t(g)) >> 24) + ONE_Q24;
-    return int32_t(udiv64(uint64_t(1) << 40, uint32_t(den >> 8)));
+    return int32_t(div_q30(ONE_Q16, uint32_t(den >> 8)) >> 6);
 }
 
 EqCoeffs band_coeffs(const uint8_t* image, int32_t band) {
