@@ -162,3 +162,30 @@ TEST(DistortionEffect, DownsampleHoldsForTheDriveSquared) {
 }
 
 }  // namespace
+
+namespace {
+
+// DIODE 1 changes law at drive 8192: a block whose drive moves from 4000 to 20000 glides to the
+// knee up to the frame where a straight ramp would reach it (128 x 4192 / 16000 = 33), then on to
+// the target: the same as two blocks, one set to the knee and one to the target.
+TEST(DistortionEffect, DiodeDriveCrossingTheKneeRunsInTwoParts) {
+    auto patch = [](uint32_t drive) {
+        return FxPatch({{DIST_MODE, DIST_DIODE_1}, {DIST_DRIVE, int32_t(drive)}, {DIST_MIX, 65535}, {DIST_LEVEL, 32768}});
+    };
+    DistState whole = {}, parts = {};
+    for (DistState* st : {&whole, &parts}) {
+        dist_setup(*st, patch(4000).b, 0, true);
+        Signal warm = fx_test::sine(128, 1000, 0.9);
+        dist_process(*st, warm.data(), nullptr, 128);
+    }
+    Signal a = fx_test::sine(128, 700, 0.9), b = a;
+    dist_setup(whole, patch(20000).b, 0, false);
+    dist_process(whole, a.data(), nullptr, 128);
+    dist_setup(parts, patch(DIODE_1_KNEE_DRIVE).b, 0, false);
+    dist_process(parts, b.data(), nullptr, 33);
+    dist_setup(parts, patch(20000).b, 0, false);
+    dist_process(parts, b.data() + 33, nullptr, 128 - 33);
+    EXPECT_EQ(a, b);
+}
+
+}  // namespace
