@@ -171,3 +171,28 @@ TEST(OttCompressor, MetersOfTheIdleCompressorReadSilence) {
 }
 
 }  // namespace
+
+namespace {
+
+// Switching COMP_OTT sets the newly chosen compressor up afresh: the single band, chosen again
+// after the OTT ran, starts with no cut instead of the cut it had built up.
+TEST(Compressor, SwitchingModeClearsTheChosenCompressor) {
+    CompressorState st = {};
+    FxPatch single({{COMP_OTT, 0}, {OTT_THRESH, 40000}, {COMP_RELEASE, 65535}});
+    FxPatch ott({{COMP_OTT, 1}});
+    auto run = [&st](int32_t frames) {
+        Signal x = square(frames, 1.0);
+        fx_test::run_blocks([&](int32_t* l, int32_t* r, int32_t n) { compressor_process(st, l, r, n); }, x);
+        return compressor_live(st, true).gain;
+    };
+    compressor_setup(st, single.b, 0, true);
+    ASSERT_LT(run(8192), -10 * 65536);
+    compressor_setup(st, single.b, 0, false);  // the same mode: the cut stays
+    EXPECT_LT(run(1), -10 * 65536);
+    compressor_setup(st, ott.b, 0, false);
+    run(128);
+    compressor_setup(st, single.b, 0, false);
+    EXPECT_GT(run(1), -1 * 65536);
+}
+
+}  // namespace
