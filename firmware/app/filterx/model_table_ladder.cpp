@@ -127,7 +127,7 @@ void table_ladder_setup(ModelFilterState& s, const FilterParams& p) {
     for (int32_t k = 0; k < LADDER_VALUES; ++k) {
         const int64_t e00 = cells[row][column][k], e10 = cells[row + 1][column][k];
         const int64_t e01 = cells[row][column + 1][k], e11 = cells[row + 1][column + 1][k];
-        const int64_t left = (e00 << 24) + (e10 - e00) * fr, right = (e01 << 24) + (e11 - e01) * fr;
+        const int64_t left = e00 * ONE_Q24 + (e10 - e00) * fr, right = e01 * ONE_Q24 + (e11 - e01) * fr;
         const int64_t code = left + (((right - left) * fc) >> 24);  // Q24 code units
         const int32_t part = k & 3;                                 // g, r, a, b
         const int32_t octaves = int32_t(code >> (part < 2 ? 11 : 10));
