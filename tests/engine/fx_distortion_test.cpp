@@ -189,3 +189,30 @@ TEST(DistortionEffect, DiodeDriveCrossingTheKneeRunsInTwoParts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The distortion's filter, heard through TAPE SAT. at drive 0 (which passes the signal): its
+// low-pass (LP/HP 0) keeps a tone well below the corner (330 Hz at FREQ 50%) and cuts one well
+// above; its high-pass (LP/HP 100%) does the reverse. Pre-gain x2, wet scale 0.25: the pass
+// band leaves at half the level.
+TEST(DistortionEffect, FilterPassesItsBandAndCutsTheOther) {
+    struct Case {
+        int32_t position, lphp;
+        double hz, gain_low, gain_high;
+    };
+    for (const Case c : {Case{DIST_FILTER_PRE, 0, 40, 0.45, 0.55}, Case{DIST_FILTER_PRE, 0, 6000, 0, 0.02},
+                         Case{DIST_FILTER_POST, 65535, 40, 0, 0.02}, Case{DIST_FILTER_POST, 65535, 6000, 0.45, 0.55}}) {
+        FxPatch p({{DIST_MODE, DIST_TAPE_SAT}, {DIST_DRIVE, 0}, {DIST_MIX, 65535}, {DIST_LEVEL, 32768},
+                   {DIST_FILTER, c.position}, {DIST_FREQ, 32768}, {DIST_BW, 0}, {DIST_LPHP, c.lphp}});
+        DistState st = {};
+        dist_setup(st, p.b, 0, true);
+        Signal x = fx_test::sine(1 << 15, c.hz, 0.1);
+        fx_test::run_blocks([&](int32_t* l, int32_t* r, int32_t n) { dist_process(st, l, r, n); }, x);
+        const double gain = spectrum::tone(Signal(x.end() - 16384, x.end()), c.hz, fx_test::kRate) / kQ24 / 0.1;
+        EXPECT_GE(gain, c.gain_low) << c.hz << " Hz, LP/HP " << c.lphp;
+        EXPECT_LE(gain, c.gain_high) << c.hz << " Hz, LP/HP " << c.lphp;
+    }
+}
+
+}  // namespace

@@ -108,7 +108,7 @@ int32_t sine_shaper_bend(int32_t v) { return mul24(2 * int64_t(v), abs32(v)) - 4
 
 int32_t sine_shaper(const DistShape& s, int32_t x) {
     const int32_t v = mul24(s.c[2], fx_sin_q24(fx_angle_phase((int64_t(s.c[1]) * x) >> 24)));
-    return sine_shaper_bend(sine_shaper_bend(sine_shaper_bend(v))) / 2;
+    return sine_shaper_bend(sine_shaper_bend(sine_shaper_bend(v))) >> 1;
 }
 
 int32_t stomp_box(const DistShape& s, int32_t x) {
