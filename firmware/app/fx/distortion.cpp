@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t RUN = 64;  // frames per oversampled run (128 samples at the doubled rate)
 constexpr int32_t WET_SCALE_FOLD = 189408058;  // 0.1764 in Q30
 constexpr int32_t WET_SCALE_SHAPER = ONE_Q30 / 4;
 
@@ -22,7 +21,7 @@ int32_t doubled(int32_t x) {
 }
 
 // What changes from frame to frame and is the same for both channels: the curve's glide and the
-// mix gains. Each channel of a run starts from the same copy.
+// mix gains. Each channel of a part of a block starts from the same copy.
 struct Glide {
     int32_t c[3];
     FxMix mix;
@@ -54,7 +53,7 @@ int32_t downsampled(const DistState& s, DistChannel& ch, int32_t x) {
     return ch.held;
 }
 
-void process_run(DistState& s, DistChannel& ch, int32_t* x, int32_t frames) {
+void process_channel(DistState& s, DistChannel& ch, int32_t* x, int32_t frames) {
     const bool down = s.shape.mode == DIST_DOWNSAMPLE;
     for (int32_t i = 0; i < frames; ++i) {
         const int32_t in = x[i];
@@ -90,14 +89,11 @@ void aim_drive(DistState& s, uint32_t drive, int32_t frames) {
 void process_part(DistState& s, int32_t* left, int32_t* right, int32_t frames, uint32_t drive) {
     if (frames <= 0) return;
     aim_drive(s, drive, frames);
-    for (int32_t at = 0; at < frames; at += RUN) {
-        const int32_t n = frames - at < RUN ? frames - at : RUN;
-        const Glide start = glide_of(s);
-        process_run(s, s.ch[0], left + at, n);
-        if (right) {
-            restore(s, start);
-            process_run(s, s.ch[1], right + at, n);
-        }
+    const Glide start = glide_of(s);
+    process_channel(s, s.ch[0], left, frames);
+    if (right) {
+        restore(s, start);
+        process_channel(s, s.ch[1], right, frames);
     }
     dist_mode_coeffs(s.shape, s.shape.mode, s.drive);
     stop_glide(s);
