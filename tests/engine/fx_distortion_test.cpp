@@ -216,3 +216,28 @@ TEST(DistortionEffect, FilterPassesItsBandAndCutsTheOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drive change glides over the next block instead of jumping: a steady input through HARD
+// CLIP rises frame by frame from the old drive's level to the new one's, which it holds after.
+TEST(DistortionEffect, DriveChangeGlidesOverOneBlock) {
+    auto patch = [](int32_t drive) {
+        return FxPatch({{DIST_MODE, DIST_HARD_CLIP}, {DIST_DRIVE, drive}, {DIST_MIX, 65535}, {DIST_LEVEL, 32768}});
+    };
+    DistState st = {};
+    dist_setup(st, patch(0).b, 0, true);
+    Signal steady(512, int32_t(0.2 * kQ24));
+    dist_process(st, steady.data(), nullptr, 256);
+    dist_setup(st, patch(40000).b, 0, false);
+    dist_process(st, steady.data() + 256, nullptr, 128);
+    dist_process(st, steady.data() + 384, nullptr, 128);
+    const double before = steady[255] / kQ24, after = steady[511] / kQ24;
+    EXPECT_NEAR(before, 0.1, 0.002);  // 0.2 doubled, not clipped at drive 0, times the wet scale 0.25
+    EXPECT_GT(after, before * 1.5);
+    for (size_t t = 257; t < 384; ++t) EXPECT_GT(steady[t], steady[t - 1]) << "frame " << t - 256;
+    EXPECT_LT(steady[300] / kQ24, (before + after) / 2);
+    EXPECT_NEAR(steady[383] / kQ24, after, 0.002);
+}
+
+}  // namespace
