@@ -20,6 +20,11 @@ set(VORNA_ENGINE_SOURCES
   app/engine/voice_engine.cpp
   app/envelope.cpp
   app/fixed.cpp
+  app/fx/fx_effects.cpp
+  app/fx/fx_mix.cpp
+  app/fx/fx_pool.cpp
+  app/fx/fx_rack.cpp
+  app/fx/fx_trig.cpp
   app/synth/fx_switch.cpp
   app/lfo/chaos.cpp
   app/lfo/lfo.cpp

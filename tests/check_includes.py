@@ -16,7 +16,7 @@ LAYERS = [
     ["curve", "filterx", "lfo", "wavetable"],
     ["envelope"],
     ["synth"],
-    ["osc"],
+    ["osc", "fx"],
     ["engine"],
     ["api"],
 ]

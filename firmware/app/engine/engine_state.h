@@ -9,7 +9,8 @@
 //   publication       the generation last handed to the render side           take_generation_as_published
 //   synthesizer       working and published patches, generations, tempo       SynthPatches, SynthTempo
 //   render side       buses, fades, master volume, controllers, note queue,   render_reset
-//                     transport, output stage (DC blockers), kept set-ups
+//                     transport, output stage (DC blockers), kept set-ups,
+//                     effects rack and its delay memory pool
 //   voice engine      voices (ENV1, oscillator phases, noise seeds, glides),  voice_engine_reset
 //                     ENV2, ENV3, unison tables, mono stack, random streams
 //   oscillator memos  the pitch reference, the rate memo, the read cache       osc_init

@@ -1,0 +1,23 @@
+// The delay memory the reverb and the filters with delay-memory types share.
+#include "fx_pool.h"
+
+#include "bytes.h"
+
+int16_t fx_pool[FX_POOL_SAMPLES];
+
+namespace {
+
+int32_t g_reserved;
+
+}  // namespace
+
+void fx_pool_reserve(int32_t samples) { g_reserved = clamp_i32(samples, 0, FX_POOL_SAMPLES); }
+
+int32_t fx_pool_reserved() { return g_reserved; }
+
+FxPoolPart fx_pool_free() { return FxPoolPart{fx_pool + g_reserved, FX_POOL_SAMPLES - g_reserved}; }
+
+void fx_pool_reset() {
+    fill_bytes(reinterpret_cast<uint8_t*>(fx_pool), 0, int32_t(sizeof fx_pool));
+    g_reserved = 0;
+}

@@ -1,0 +1,93 @@
+// The effects rack: which slots run, the mono/stereo hand-over, the output meter, the common
+// wet/dry law and the pool the reverb leaves to the filters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fx/fx_mix.h"
+#include "fx_test_support.h"
+
+namespace {
+
+using namespace fx_test;
+
+const PatchFields kAllSlotsEmpty = {{FX_SLOT1, 0}, {FX_SLOT2, 0}, {FX_SLOT3, 0}, {FX_SLOT4, 0},
+                                    {FX_SLOT5, 0}, {FX_SLOT6, 0}, {FX_SLOT7, 0}};
+
+struct HandOverCase {
+    const char* name;
+    PatchFields fields;
+    bool stereo_in;
+    bool stereo_out;
+    bool passes_through;  // the output is the input
+};
+
+// One block through a rack set up from the fields; the right channel starts as a marker that
+// a mono result must leave alone.
+TEST(FxRack, SlotsSwitchesAndHandOver) {
+    const int32_t kMarker = 0x123456;
+    const PatchFields kMonoMakers = {{FX_SLOT1, FX_DISTORTION}, {FX_SLOT2, FX_EQ}, {DIST_MODE, 1}, {EQ_ON, 1}};
+    PatchFields empty_but_on = kAllSlotsEmpty;
+    empty_but_on.insert(empty_but_on.end(), {{DELAY_MODE, 1}, {REVERB_MODE, 2}, {CHORUS_ON, 1}});
+    const HandOverCase cases[] = {
+        {"all slots empty, effects on", empty_but_on, true, true, true},
+        {"all slots empty, mono", empty_but_on, false, false, true},
+        {"default slots, every effect off", {}, true, true, true},
+        {"distortion and EQ keep mono", kMonoMakers, false, false, true},
+        {"a delay whose switch is off", {{DELAY_MODE, 0}, {REVERB_MODE, 3}}, false, false, true},
+    };
+    for (const HandOverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rack = fresh_rack();
+        const Image image(c.fields);
+        fx_rack_setup(*rack, image.b, kTempo120);
+        std::vector<int32_t> left = sine_block(1000, 0.5 * (1 << 24), 0, 128);
+        std::vector<int32_t> right = c.stereo_in ? sine_block(700, 0.25 * (1 << 24), 0, 128) : std::vector<int32_t>(128, kMarker);
+        const std::vector<int32_t> left_in = left, right_in = right;
+        EXPECT_EQ(fx_rack_process(*rack, left.data(), right.data(), 128, c.stereo_in), c.stereo_out);
+        if (c.passes_through) {
+            EXPECT_EQ(left, left_in);
+            EXPECT_EQ(right, right_in);
+        } else {
+            EXPECT_NE(left, left_in);
+        }
+        int32_t peak = 0;
+        for (int32_t i = 0; i < 128; ++i) {
+            peak = std::max(peak, std::abs(left[size_t(i)]));
+            if (c.stereo_out) peak = std::max(peak, std::abs(right[size_t(i)]));
+        }
+        int32_t live[FX_LIVE_VALUES];
+        fx_live(*rack, 0, 0, live);
+        EXPECT_EQ(live[13], peak);
+        EXPECT_GT(peak, 0);
+    }
+}
+
+// The wet/dry law at its ends and its middle, and a sample mixed with the middle's gains.
+TEST(FxMix, GainsAtTheEndsAndTheMiddle) {
+    struct Case { uint32_t mix; double dry, wet; };
+    const Case cases[] = {{0, 1.0, 0.0}, {32768, 0.75, 0.5}, {65535, 0.0, 1.0}};
+    for (const Case& c : cases) {
+        FxMix m{};
+        fx_mix_gains(m, c.mix, 32768, 1 << 30, true);
+        EXPECT_NEAR(m.dry_q30[1] / double(1 << 28), c.dry, 1e-4) << c.mix;
+        EXPECT_NEAR(m.wet_q30[0] / double(1 << 28), c.wet, 1e-4) << c.mix;
+    }
+    FxMix m{};
+    fx_mix_gains(m, 32768, 32768, 1 << 30, true);
+    EXPECT_NEAR(fx_mix_sample(m, 0, 4000000, -2000000), 0.75 * 4000000 - 0.5 * 2000000, 200);
+}
+
+// A set-up that is not fresh glides the gains: the first sample after a change from dry to wet
+// is still nearly dry, and the gains reach the new ones within a few thousand samples.
+TEST(FxMix, GainsGlideUnlessFresh) {
+    FxMix m{};
+    fx_mix_gains(m, 0, 32768, 1 << 30, true);
+    fx_mix_gains(m, 65535, 32768, 1 << 30, false);
+    EXPECT_GT(fx_mix_sample(m, 0, 1 << 20, 0), (1 << 20) * 0.99);
+    for (int32_t i = 0; i < 4000; ++i) fx_mix_sample(m, 0, 0, 0);
+    EXPECT_LT(fx_mix_sample(m, 0, 1 << 20, 0), (1 << 20) / 1000);
+    EXPECT_GT(fx_mix_sample(m, 1, 1 << 20, 0), (1 << 20) * 0.99);  // the right channel has not moved yet
+}
+
+}  // namespace
