@@ -1,6 +1,7 @@
 # Engine sources, shared by the native and the WebAssembly builds.
 set(VORNA_ENGINE_SOURCES
   app/osc/WarpOscillator.cpp
+  app/api/delay_api.cpp
   app/api/engine_api.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
@@ -20,6 +21,7 @@ set(VORNA_ENGINE_SOURCES
   app/engine/voice_engine.cpp
   app/envelope.cpp
   app/fixed.cpp
+  app/fx/delay.cpp
   app/fx/fx_effects.cpp
   app/fx/fx_mix.cpp
   app/fx/fx_pool.cpp

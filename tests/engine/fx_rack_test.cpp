@@ -34,6 +34,8 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
         {"all slots empty, mono", empty_but_on, false, false, true},
         {"default slots, every effect off", {}, true, true, true},
         {"distortion and EQ keep mono", kMonoMakers, false, false, true},
+        {"slot types beyond the list", {{FX_SLOT1, 11}, {FX_SLOT2, 200}, {DELAY_MODE, 1}}, false, true, false},
+        {"a delay makes stereo", {{DELAY_MODE, 1}}, false, true, false},
         {"a delay whose switch is off", {{DELAY_MODE, 0}, {REVERB_MODE, 3}}, false, false, true},
     };
     for (const HandOverCase& c : cases) {
@@ -61,6 +63,28 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
         EXPECT_EQ(live[13], peak);
         EXPECT_GT(peak, 0);
     }
+}
+
+// A type in two slots runs once, in the first: the second slot is empty.
+TEST(FxRack, RepeatedTypeRunsOnce) {
+    const PatchFields delay = {{DELAY_MODE, 1}, {DELAY_MIX, 40000}, {DELAY_SYNC, 0}, {DELAY_TIME_L, 9000}, {DELAY_TIME_R, 9000}};
+    std::vector<int32_t> outputs[2];
+    for (int32_t twice = 0; twice < 2; ++twice) {
+        PatchFields fields = kAllSlotsEmpty;
+        fields.insert(fields.end(), delay.begin(), delay.end());
+        fields.push_back({FX_SLOT2, FX_DELAY});
+        if (twice) fields.push_back({FX_SLOT5, FX_DELAY});
+        auto rack = fresh_rack();
+        const Image image(fields);
+        fx_rack_setup(*rack, image.b, kTempo120);
+        for (int32_t block = 0; block < 8; ++block) {
+            std::vector<int32_t> left = sine_block(300, 0.5 * (1 << 24), block * 128, 128), right(128);
+            fx_rack_process(*rack, left.data(), right.data(), 128, false);
+            outputs[twice].insert(outputs[twice].end(), left.begin(), left.end());
+        }
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_NE(outputs[0], sine_block(300, 0.5 * (1 << 24), 0, 8 * 128));
 }
 
 // The wet/dry law at its ends and its middle, and a sample mixed with the middle's gains.

@@ -34,7 +34,6 @@ void sp_reset_controllers(void) {}
 const int16_t* sw_preview(int32_t) { return nullptr; }
 const int16_t* sw_preview_at(int32_t, int32_t, int32_t) { return nullptr; }
 const int32_t* sw_dist_curve(int32_t) { return nullptr; }
-int32_t sw_delay_ms(int32_t) { return 0; }
 const uint16_t* sw_lfo_wave(int32_t, int32_t) { return nullptr; }
 const uint8_t* sw_chaos_trace(int32_t, int32_t) { return nullptr; }
 int32_t sw_mod(int32_t) { return 0; }

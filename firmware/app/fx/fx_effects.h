@@ -3,8 +3,11 @@
 
 #include <stdint.h>
 
+#include "delay.h"
+
 // Every effect's state, one per type. Types without an entry pass the signal through.
 struct FxEffects {
+    DelayState delay;
 };
 
 // Set-up of effect `type` from a patch image (the working patch or its modulated copy); `fresh`
