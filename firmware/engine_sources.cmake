@@ -27,6 +27,9 @@ set(VORNA_ENGINE_SOURCES
   app/fx/fx_pool.cpp
   app/fx/fx_rack.cpp
   app/fx/fx_trig.cpp
+  app/fx/hall.cpp
+  app/fx/plate.cpp
+  app/fx/reverb.cpp
   app/synth/fx_switch.cpp
   app/lfo/chaos.cpp
   app/lfo/lfo.cpp

@@ -36,6 +36,7 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
         {"distortion and EQ keep mono", kMonoMakers, false, false, true},
         {"slot types beyond the list", {{FX_SLOT1, 11}, {FX_SLOT2, 200}, {DELAY_MODE, 1}}, false, true, false},
         {"a delay makes stereo", {{DELAY_MODE, 1}}, false, true, false},
+        {"a reverb makes stereo", {{REVERB_MODE, 1}}, false, true, false},
         {"a delay whose switch is off", {{DELAY_MODE, 0}, {REVERB_MODE, 3}}, false, false, true},
     };
     for (const HandOverCase& c : cases) {

@@ -4,6 +4,8 @@
 
 #include "bytes.h"
 #include "fixed.h"
+#include "fx_line.h"
+#include "fx_svf.h"
 #include "fx_trig.h"
 #include "synth/patch_read.h"
 
@@ -17,8 +19,6 @@ constexpr int32_t kTenthQ24 = 1677722;           // 0.1
 constexpr int64_t kBandwidthScale = 13;          // octaves over BW + 0.1, half of it each way
 // Delay times glide by 66/65,536 of the way per sample.
 constexpr int32_t kTimeGlide = 66;
-// A block whose samples all lie within this (Q24) is quiet: the lines then round toward zero.
-constexpr int32_t kQuietInput = 2047;
 
 // 2^32 / the rate of synced step i (0..17): the division n = 35 - i, one cycle per
 // 2^(7 - n / 3) beats times 1, 3/4 or 2/3.
@@ -48,9 +48,7 @@ void set_filter_targets(DelayFilter& f, uint32_t freq, uint32_t bw) {
     f.g_target_q24 = fx_tan_angle_q24(angle);
     const int32_t x = int32_t(((int64_t(expand_24(bw)) + kTenthQ24) * kBandwidthScale) >> 1);
     f.k_target_q16 = int32_t(exp2_q24(x, 16) - exp2_q24(-x, 16));
-    const int64_t g = f.g_target_q24;
-    const int64_t den_q16 = (int64_t(ONE_Q24) + ((g * (g + (int64_t(f.k_target_q16) << 8))) >> 24)) >> 8;
-    f.norm_target_q30 = int32_t(div_q30(ONE_Q16, uint32_t(den_q16)));
+    f.norm_target_q30 = fx_svf_norm_q30(f.g_target_q24, f.k_target_q16);
 }
 
 void clear_channel(DelayChannel& c) {
@@ -65,18 +63,11 @@ int32_t line_read(const DelayChannel& c) {
     if (at < 0) at += kLineQ16;
     const int32_t i = at >> 16, frac = at & 0xffff;
     const int32_t a = c.line[i], b = c.line[i + 1 == DELAY_LINE_SAMPLES ? 0 : i + 1];
-    return (a << 11) + int32_t((int64_t(b - a) * frac) >> 5);
-}
-
-int16_t to_line(int32_t x, bool quiet) {
-    int32_t v;
-    if (quiet && x <= 65535 && x >= -65535) v = x >= 0 ? x >> 11 : -((-x) >> 11);
-    else v = int32_t((int64_t(x) + 1024) >> 11);
-    return int16_t(clamp_i32(v, -32768, 32767));
+    return fx_line_load(int16_t(a)) + int32_t((int64_t(b - a) * frac) >> 5);
 }
 
 void line_write(DelayChannel& c, int32_t x, bool quiet) {
-    c.line[c.pos] = to_line(x, quiet);
+    c.line[c.pos] = fx_line_store(x, quiet);
     c.pos = c.pos + 1 == DELAY_LINE_SAMPLES ? 0 : c.pos + 1;
 }
 
@@ -91,12 +82,6 @@ int32_t band_pass(DelayChannel& c, const DelayFilter& f, int32_t x) {
 int32_t scaled(int32_t x, int32_t gain_q24) { return int32_t(clamp_i64((int64_t(x) * gain_q24) >> 24, INT32_MIN, INT32_MAX)); }
 
 int32_t sum(int64_t a, int64_t b) { return int32_t(clamp_i64(a + b, INT32_MIN, INT32_MAX)); }
-
-bool quiet_block(const int32_t* left, const int32_t* right, int32_t frames) {
-    for (int32_t i = 0; i < frames; ++i)
-        if (left[i] > kQuietInput || left[i] < -kQuietInput || right[i] > kQuietInput || right[i] < -kQuietInput) return false;
-    return true;
-}
 
 // The per-block linear steps of the feedbacks and the band-pass toward their targets.
 struct Ramps {
@@ -210,7 +195,7 @@ void delay_setup(DelayState& d, const uint8_t* image, uint64_t tempo_rate_q33, b
 
 void delay_process(DelayState& d, int32_t* left, int32_t* right, int32_t frames) {
     if (frames <= 0) return;
-    const bool quiet = quiet_block(left, right, frames);
+    const bool quiet = fx_quiet_block(left, right, frames);
     if (d.mode == DELAY_PING_PONG) run_ping_pong(d, left, right, frames, quiet);
     else if (d.mode == DELAY_TAP) run_tap(d, left, right, frames, quiet);
     else run_normal(d, left, right, frames, quiet);

@@ -6,6 +6,7 @@
 void fx_setup(FxEffects& fx, int32_t type, const uint8_t* image, uint64_t tempo_rate_q33, bool fresh) {
     switch (type) {
         case FX_DELAY: delay_setup(fx.delay, image, tempo_rate_q33, fresh); break;
+        case FX_REVERB: reverb_setup(fx.reverb, image, fresh); break;
         default: break;
     }
 }
@@ -13,6 +14,7 @@ void fx_setup(FxEffects& fx, int32_t type, const uint8_t* image, uint64_t tempo_
 void fx_run(FxEffects& fx, int32_t type, int32_t* left, int32_t* right, int32_t frames) {
     switch (type) {
         case FX_DELAY: delay_process(fx.delay, left, right, frames); break;
+        case FX_REVERB: reverb_process(fx.reverb, left, right, frames); break;
         default: break;
     }
 }

@@ -4,10 +4,12 @@
 #include <stdint.h>
 
 #include "delay.h"
+#include "reverb.h"
 
 // Every effect's state, one per type. Types without an entry pass the signal through.
 struct FxEffects {
     DelayState delay;
+    ReverbState reverb;
 };
 
 // Set-up of effect `type` from a patch image (the working patch or its modulated copy); `fresh`

@@ -4,6 +4,7 @@
 
 #include "bytes.h"
 #include "filterx/filter_common.h"
+#include "fx_pool.h"
 #include "synth/matrix_slots.h"
 #include "synth/patch_read.h"
 
@@ -58,6 +59,11 @@ uint32_t stereo_makers(const FxRack& rack) {
     return kStereoMakers | (rack.filter_offset || rack.filter_stereo ? bit(FX_FILTER) : 0);
 }
 
+// The reverb owns the start of the pool while it runs; the filters borrow the rest.
+void claim_pool(const FxRack& rack) {
+    fx_pool_reserve((rack.active & bit(FX_REVERB)) ? reverb_pool_samples(rack.fx.reverb) : 0);
+}
+
 void copy_samples(int32_t* to, const int32_t* from, int32_t frames) {
     copy_bytes(reinterpret_cast<uint8_t*>(to), reinterpret_cast<const uint8_t*>(from), frames * 4);
 }
@@ -74,12 +80,14 @@ void fx_rack_setup(FxRack& rack, const uint8_t* image, uint64_t tempo_rate_q33) 
     for (int32_t t = 1; t < FX_TYPE_COUNT; ++t)
         if (active & bit(t)) fx_setup(rack.fx, t, image, tempo_rate_q33, (rack.active & bit(t)) == 0);
     rack.active = active;
+    claim_pool(rack);
 }
 
 void fx_rack_refresh(FxRack& rack, const uint8_t* image, uint64_t tempo_rate_q33, uint32_t modulated) {
     if (modulated & bit(FX_FILTER)) rack.filter_offset = filter_stereo_offset(int32_t(patch_u16(image, FXF_STEREO))) != 0;
     for (int32_t t = 1; t < FX_TYPE_COUNT; ++t)
         if (rack.active & modulated & bit(t)) fx_setup(rack.fx, t, image, tempo_rate_q33, false);
+    claim_pool(rack);
 }
 
 bool fx_rack_process(FxRack& rack, int32_t* left, int32_t* right, int32_t frames, bool stereo_in) {
