@@ -9,8 +9,13 @@ set(VORNA_ENGINE_SOURCES
   app/curve.cpp
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
+  app/engine/voice_filter.cpp
   app/filterx/filter_common.cpp
+  app/filterx/ladder_table.cpp
   app/filterx/model_filter.cpp
+  app/filterx/svf.cpp
+  app/filterx/svf_process.cpp
+  app/fx/fx_pool.cpp
   app/engine/modulation.cpp
   app/engine/note_input.cpp
   app/engine/note_queue.cpp
@@ -24,7 +29,6 @@ set(VORNA_ENGINE_SOURCES
   app/fx/delay.cpp
   app/fx/fx_effects.cpp
   app/fx/fx_mix.cpp
-  app/fx/fx_pool.cpp
   app/fx/fx_rack.cpp
   app/fx/fx_trig.cpp
   app/fx/hall.cpp

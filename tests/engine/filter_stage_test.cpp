@@ -1,5 +1,5 @@
-// The filter stage: the limit to eight times the loudest envelope, the division by it, the
-// (pass-through) filter and the multiplication back, against the steps written out literally.
+// The filter stage: the limit to an eighth of the loudest envelope and the division by it before
+// the filter, the multiplication back after it, against the steps written out literally.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,24 +10,33 @@
 
 namespace {
 
-// The stage as its steps read: level, limit, divide (truncating), multiply back (flooring).
-int32_t literal(int32_t x, int32_t peak_start, int32_t peak_end, int32_t i, int32_t frames) {
+int64_t literal_level(int32_t peak_start, int32_t peak_end, int32_t i, int32_t frames) {
     int64_t g = peak_start;
     if (frames > 1) g += (int64_t(peak_end) - peak_start) * i / (frames - 1);
-    if (g < (1 << 18)) g = 1 << 18;
+    return g < (1 << 18) ? 1 << 18 : g;
+}
+
+// The steps as they read: level, limit, divide (towards zero); and multiply back (flooring).
+int32_t literal_normalised(int32_t x, int64_t g) {
     const int64_t limit = g / 8;
     const int64_t clamped = x < -limit ? -limit : x > limit ? limit : x;
-    const int64_t normalised = clamped * (int64_t(1) << 30) / g;
-    return int32_t((normalised * g) >> 30);
+    return int32_t(clamped * (int64_t(1) << 30) / g);
 }
+int32_t literal_restored(int32_t x, int64_t g) { return int32_t((int64_t(x) * g) >> 30); }
 
 void expect_literal(const std::vector<int32_t>& input, int32_t peak_start, int32_t peak_end) {
     std::vector<int32_t> bus = input;
     const int32_t frames = int32_t(bus.size());
-    filter_stage(bus.data(), frames, peak_start, peak_end);
-    for (int32_t i = 0; i < frames; ++i)
-        ASSERT_EQ(bus[size_t(i)], literal(input[size_t(i)], peak_start, peak_end, i, frames))
+    normalise_sub_block(bus.data(), frames, peak_start, peak_end);
+    std::vector<int32_t> back = bus;
+    restore_sub_block(back.data(), frames, peak_start, peak_end);
+    for (int32_t i = 0; i < frames; ++i) {
+        const int64_t g = literal_level(peak_start, peak_end, i, frames);
+        const int32_t normalised = literal_normalised(input[size_t(i)], g);
+        ASSERT_EQ(bus[size_t(i)], normalised)
             << "x " << input[size_t(i)] << " peaks " << peak_start << ".." << peak_end << " frame " << i;
+        ASSERT_EQ(back[size_t(i)], literal_restored(normalised, g)) << "peaks " << peak_start << ".." << peak_end << " frame " << i;
+    }
 }
 
 TEST(FilterStage, EqualsItsStepsForLevelsHeldAndMoving) {
@@ -60,11 +69,14 @@ TEST(FilterStage, LevelMovesLinearlyHeldInOneFrameAndFloored) {
     EXPECT_EQ(normalise_level(1 << 20, 1 << 21, 5, 11), (1 << 20) + (1 << 19));
     EXPECT_EQ(normalise_level(1 << 24, 0, 0, 1), 1 << 24) << "one frame holds the start";
     EXPECT_EQ(normalise_level(0, 0, 3, 16), NORMALISE_FLOOR_Q30);
-    // A sum far beyond the envelope is held to an eighth of the level.
-    int32_t bus[2] = {0x7fffffff, -0x7fffffff};
-    filter_stage(bus, 2, 1 << 30, 1 << 30);
-    EXPECT_EQ(bus[0], (1 << 27));
-    EXPECT_EQ(bus[1], -(1 << 27));
+    // A sum far beyond the envelope is held to an eighth of the level: the filter meets at most
+    // +-8.0 whatever the level.
+    for (int32_t level : {1 << 30, 1 << 28, NORMALISE_FLOOR_Q30}) {
+        int32_t bus[2] = {0x7fffffff, -0x7fffffff};
+        normalise_sub_block(bus, 2, level, level);
+        EXPECT_EQ(bus[0], (1 << 27)) << level;
+        EXPECT_EQ(bus[1], -(1 << 27)) << level;
+    }
 }
 
 }  // namespace

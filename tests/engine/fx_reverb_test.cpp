@@ -127,8 +127,8 @@ TEST(FxReverb, PoolLeftToTheFilters) {
         auto rack = fresh_rack();
         const Image image(c.fields);
         fx_rack_setup(*rack, image.b, kTempo120);
-        EXPECT_EQ(fx_pool_free().length, c.free) << c.name;
-        EXPECT_EQ(fx_pool_free().data + fx_pool_free().length, fx_pool + FX_POOL_SAMPLES) << c.name;
+        EXPECT_EQ(fx_pool_free_part().length, c.free) << c.name;
+        EXPECT_EQ(fx_pool_free_part().start + fx_pool_free_part().length, fx_pool + FX_POOL_SAMPLES) << c.name;
     }
 }
 

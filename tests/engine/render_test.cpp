@@ -70,6 +70,7 @@ TEST_F(Render, EveryFactoryAndGeneratedTablePlays) {
         sw_init();
         sw_set_plain(A_TABLE, table * 100);
         sw_set_plain(A_POS, 5000);
+        sw_set_value(CUTOFF, 65535);  // the filter open: tables whose energy lies high up play too
         sw_publish();
         for (int i = 0; i < 400 && !sw_poll(); ++i) {
         }

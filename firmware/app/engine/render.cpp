@@ -32,7 +32,8 @@ bool compute_voices_stereo(const uint8_t* patch, const VoiceEngine& e) {
 void apply_patch(const uint8_t* patch) {
     VoiceEngine& e = voice_engine();
     voices_apply_patch(e, patch);
-    g_render.voices_stereo = compute_voices_stereo(patch, e);
+    g_render.filter_stereo = voice_filter_stereo(patch);
+    g_render.voices_stereo = g_render.filter_stereo || compute_voices_stereo(patch, e);
     g_render.rack_setup_due = true;
 }
 
@@ -112,11 +113,25 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
     *level_end = v.env1.level_q30;
 }
 
+// The filter buses divided by the loudest envelope, through the filter, and multiplied back.
+void filter_voice_sum(const uint8_t* patch, int32_t n, const int32_t* peak_start, const int32_t* peak_end) {
+    const bool stereo = g_render.voices_stereo;
+    const int32_t last_bus = stereo ? BUS_FILTER_R : BUS_FILTER_L;
+    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK, ++sb)
+        for (int32_t b = BUS_FILTER_L; b <= last_bus; ++b)
+            normalise_sub_block(g_render.bus[b] + start, n - start < SUB_BLOCK ? n - start : SUB_BLOCK, peak_start[sb], peak_end[sb]);
+    const FilterBlockInput in{patch, &g_render.mod, voice_engine().last_note, stereo};
+    filter_block(g_render.filter, in, g_render.bus[BUS_FILTER_L], g_render.bus[BUS_FILTER_R], n);
+    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK, ++sb)
+        for (int32_t b = BUS_FILTER_L; b <= last_bus; ++b)
+            restore_sub_block(g_render.bus[b] + start, n - start < SUB_BLOCK ? n - start : SUB_BLOCK, peak_start[sb], peak_end[sb]);
+}
+
 // The voices of the block, sub-block by sub-block, then the filter stage with its normalisation.
 void render_voices(const uint8_t* patch, int32_t n) {
     VoiceEngine& e = voice_engine();
     bool stereo = g_render.voices_stereo;
-    modulation_fill_block(patch, n, false, e.env2, g_render.mod);
+    modulation_fill_block(patch, n, g_render.filter_stereo, e.env2, g_render.mod);
     OscFrameInput input = g_render.mod.sub[0].osc;
     // The buses the block writes: the right ones when stereo, the dry ones when some source
     // bypasses the filter; the output reads only those.
@@ -146,12 +161,11 @@ void render_voices(const uint8_t* patch, int32_t n) {
         }
         count = still;
     }
-    if (e.rendered == 0) return;
-    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK, ++sb) {
-        int32_t frames = n - start < SUB_BLOCK ? n - start : SUB_BLOCK;
-        for (int32_t b = BUS_FILTER_L; b <= (stereo ? BUS_FILTER_R : BUS_FILTER_L); ++b)
-            filter_stage(g_render.bus[b] + start, frames, peak_start[sb], peak_end[sb]);
+    if (e.rendered == 0) {
+        voice_filter_silence(g_render.filter);
+        return;
     }
+    filter_voice_sum(patch, n, peak_start, peak_end);
     if (input.dry != 0)
         for (int32_t b = BUS_FILTER_L; b <= (stereo ? BUS_FILTER_R : BUS_FILTER_L); ++b)
             for (int32_t i = 0; i < n; ++i) g_render.bus[b][i] = saturate32(int64_t(g_render.bus[b][i]) + g_render.bus[b + BUS_DRY_L][i]);
@@ -208,6 +222,7 @@ void render_reset() {
     output_stage_reset(g_render.output);
     transport_reset(g_render.transport);
     note_queue_clear(g_render.queue);
+    voice_filter_init(g_render.filter);
     g_render.rack_setup_due = true;
     fx_pool_reset();
 }

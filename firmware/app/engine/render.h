@@ -10,6 +10,7 @@
 #include "output_stage.h"
 #include "transport.h"
 #include "voice.h"
+#include "voice_filter.h"
 
 struct RenderState {
     int32_t block[2 * MAX_BLOCK];   // interleaved Q24 result of the last block
@@ -18,6 +19,7 @@ struct RenderState {
     int32_t fade[2];                   // table fade gains 0..32768 of the two oscillators
     bool reset_pending;
     bool voices_stereo;
+    bool filter_stereo;                // the filter has a stereo offset (taken at patch apply)
     int32_t master_volume_q30;
     int32_t peak[2];                   // held output peaks (Q22) for the live readout
     uint16_t controllers[3];           // mod wheel, aftertouch, pitch bend
@@ -26,6 +28,7 @@ struct RenderState {
     Transport transport;
     OscSetupMemo osc_memo[VOICE_COUNT];  // each voice's last oscillator set-up
     ModBlock mod;                        // the block's per-sub-block modulation
+    VoiceFilter filter;                  // the one filter of the voice sum
     FxRack rack;                         // the effects after the voice sum
     bool rack_setup_due;                 // the patch was applied since the rack's last set-up
     uint64_t rack_tempo_q33;             // the tempo rate of the rack's last set-up
@@ -35,8 +38,8 @@ struct RenderState {
 RenderState& render_state();
 
 // The render side's own state back to its start: buses, fades, master volume, controllers, note
-// queue, transport, output stage, the voices' kept oscillator set-ups, the effects rack and its
-// delay memory pool.
+// queue, transport, output stage, the voice filter, the voices' kept oscillator set-ups, the
+// effects rack and its delay memory pool.
 void render_reset();
 // Hands the working patch to the voices, as a render does with a newly published one.
 void render_apply_working_patch();

@@ -1,4 +1,4 @@
-// The delay memory the reverb and the filters with delay-memory types share.
+// The effects' shared delay memory and what of it is free to lend.
 #include "fx_pool.h"
 
 #include "bytes.h"
@@ -7,15 +7,13 @@ int16_t fx_pool[FX_POOL_SAMPLES];
 
 namespace {
 
-int32_t g_reserved;
+int32_t g_reserved;  // the reverb's part, from the pool's start
 
 }  // namespace
 
 void fx_pool_reserve(int32_t samples) { g_reserved = clamp_i32(samples, 0, FX_POOL_SAMPLES); }
 
-int32_t fx_pool_reserved() { return g_reserved; }
-
-FxPoolPart fx_pool_free() { return FxPoolPart{fx_pool + g_reserved, FX_POOL_SAMPLES - g_reserved}; }
+PoolPart fx_pool_free_part() { return PoolPart{fx_pool + g_reserved, FX_POOL_SAMPLES - g_reserved}; }
 
 void fx_pool_reset() {
     fill_bytes(reinterpret_cast<uint8_t*>(fx_pool), 0, int32_t(sizeof fx_pool));

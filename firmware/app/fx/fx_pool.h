@@ -1,23 +1,23 @@
-// The delay memory the reverb and the filters with delay-memory types share.
+// The effects' shared delay memory: one pool of 16-bit samples that the reverb takes from its
+// start and whose rest is lent to the filter types built on delay lines.
 #pragma once
 
 #include <stdint.h>
 
 constexpr int32_t FX_POOL_SAMPLES = 40960;
 
-// The pool of 16-bit samples: the reverb owns its start, the filters borrow the rest.
 extern int16_t fx_pool[FX_POOL_SAMPLES];
 
-struct FxPoolPart {
-    int16_t* data;
+// A stretch of the pool.
+struct PoolPart {
+    int16_t* start;
     int32_t length;  // samples
 };
 
 // Claims the first `samples` of the pool for the reverb (0: no reverb runs).
 void fx_pool_reserve(int32_t samples);
-// The samples the reverb claims now.
-int32_t fx_pool_reserved();
-// What the reverb leaves free: the pool from the end of its part (all of it when no reverb runs).
-FxPoolPart fx_pool_free();
-// Clears every sample and the claim (engine start).
+// The part of the pool no effect holds: from the end of the reverb's part, all of it while no
+// reverb runs.
+PoolPart fx_pool_free_part();
+// Clears every sample and the reverb's claim (engine start).
 void fx_pool_reset();
