@@ -95,6 +95,14 @@ TEST(FxDelay, FeedbackSplitBetweenUnequalSides) {
     EXPECT_NEAR(ratio, 2.0, 0.001);
     EXPECT_NEAR(d->ch[1].feedback_q24 / double(1 << 24), 0.5, 0.0001);
     EXPECT_NEAR(d->ch[0].feedback_q24 / double(1 << 24), std::pow(0.5, ratio), 0.0005);
+    // Little feedback and sides far apart: the long side's power comes out nil, never larger.
+    for (int32_t knob : {10000, 13000, 16000, 65535}) {
+        const Image far({{DELAY_MODE, DELAY_NORMAL}, {DELAY_SYNC, 0}, {DELAY_TIME_L, 0}, {DELAY_TIME_R, knob},
+                         {DELAY_FEEDBACK, 1}});
+        delay_setup(*d, far.b, kTempo120, true);
+        EXPECT_EQ(d->ch[1].feedback_q24, 0) << knob;
+        EXPECT_EQ(d->ch[0].feedback_q24, 256) << knob;
+    }
 }
 
 // With feedback the echoes repeat at the delay's period, each weaker than the one before, and

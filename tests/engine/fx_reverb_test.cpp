@@ -112,6 +112,20 @@ TEST(FxReverb, PlatePredelayCutsAndHallSize) {
     EXPECT_NE(run_reverb(half, 2000, 20000), run_reverb(less, 2000, 20000));
 }
 
+// The hall's set-up at the knobs' ends: the modulation reaches 2 Hz and 2 ms, and at SIZE 0
+// each line's delay is 44,117 / 440 samples times its own pitch ratio.
+TEST(FxReverb, HallModulationAndDelaysAtTheEnds) {
+    fx_pool_reset();
+    std::unique_ptr<ReverbState> r(new ReverbState());
+    const Image image({{REVERB_MODE, REVERB_HALL}, {REVERB_WIDTH, 65535}, {REVERB_SPIN, 65535}, {REVERB_SIZE, 0}});
+    reverb_setup(*r, image.b, true);
+    EXPECT_NEAR(r->hall.depth_q16 / 65536.0, 0.002 * kRate, 0.1);
+    EXPECT_NEAR(r->hall.rate * kRate / 4294967296.0, 2.0, 0.01);
+    const int semitones[HALL_LINES] = {31, 29, 35, 33, 39, 37, 46, 44};
+    for (int32_t k = 0; k < HALL_LINES; ++k)
+        EXPECT_NEAR(r->hall.delay_q16[k] / 65536.0, 44117.0 / 440 * std::pow(2.0, semitones[k] / 12.0), 0.01) << k;
+}
+
 // The pool the filters may borrow follows the reverb that runs: all of it without one, 208
 // samples beside HALL, and beside PLATE what its lines and its pre-delay leave.
 TEST(FxReverb, PoolLeftToTheFilters) {

@@ -38,9 +38,12 @@ int32_t free_samples(uint32_t knob) {
     return int32_t(((k2 * k2 >> 24) * 44117) >> 25) - 2;
 }
 
+// fb^(t_long / t_short) in Q24 as 2^(t_long log2 fb / t_short); an exponent below -25 octaves
+// gives 0 (and stays within 32 bits).
 int32_t feedback_power(int32_t fb_q24, int32_t t_long, int32_t t_short) {
     const int64_t log_fb = int64_t(log2_q24(uint32_t(fb_q24))) - (int64_t(24) << 24);
-    return int32_t(exp2_q24(int32_t(log_fb * t_long / t_short), 24));
+    const int64_t e = log_fb * t_long / t_short;
+    return e < -(int64_t(25) << 24) ? 0 : int32_t(exp2_q24(int32_t(e), 24));
 }
 
 void set_filter_targets(DelayFilter& f, uint32_t freq, uint32_t bw) {

@@ -123,7 +123,7 @@ void hall_setup(HallState& h, const uint8_t* image, bool jump) {
     const int32_t t_q24 = int32_t(expand_24(patch_u16(image, REVERB_DECAY)));
     h.decay_q24 = -int32_t(exp2_q24(kDecayLog2Q24 - 10 * t_q24 - kDecayOffsetQ24, 0));
     h.rate = uint32_t((uint64_t(patch_u16(image, REVERB_SPIN)) * kRateScale) >> 16);
-    h.depth_q16 = int32_t(patch_u16(image, REVERB_WIDTH) * kDepthScale / 1000);
+    h.depth_q16 = int32_t(uint64_t(patch_u16(image, REVERB_WIDTH)) * kDepthScale / 1000);
     high_shelf(h.high, patch_u16(image, REVERB_HIGH));
     low_shelf(h.low, patch_u16(image, REVERB_LOW));
 }
