@@ -47,3 +47,25 @@ inline void pool_line_push(PoolLine& l, int32_t x, bool toward_zero) {
     l.data[l.pos] = fx_line_store(x, toward_zero);
     if (++l.pos == l.length) l.pos = 0;
 }
+
+// Runs `body(from, to, first, count)` over `frames` reads `delay` (1..length) writes back and
+// writes, cut where the read or the write position wraps, so that each run is a plain loop:
+// from[i] is the sample read and to[i] the one written for frame first + i. The line's position
+// moves on by `frames`.
+template <class Body>
+void pool_line_runs(PoolLine& l, int32_t delay, int32_t frames, Body body) {
+    int32_t w = l.pos, r = l.pos - delay;
+    if (r < 0) r += l.length;
+    for (int32_t done = 0; done < frames;) {
+        int32_t run = frames - done;
+        if (run > l.length - w) run = l.length - w;
+        if (run > l.length - r) run = l.length - r;
+        body(l.data + r, l.data + w, done, run);
+        done += run;
+        w += run;
+        r += run;
+        if (w == l.length) w = 0;
+        if (r == l.length) r = 0;
+    }
+    l.pos = w;
+}

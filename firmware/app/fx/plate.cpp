@@ -29,6 +29,8 @@ int32_t mul_q30(int64_t a, int64_t b) { return int32_t(clamp_i64((a * b) >> 30, 
 
 int32_t sat24(int32_t x) { return clamp_i32(x, -ONE_Q24, ONE_Q24); }
 
+int32_t sat(int64_t x) { return int32_t(clamp_i64(x, INT32_MIN, INT32_MAX)); }
+
 // c = (3.6 - 1.6 u) u of one section pair, kept as c / 2 and c - 1.
 void section_coefficients(uint32_t u_q30, int32_t* half, int32_t* minus_one) {
     const int64_t c = ((kSection36 - ((kSection16 * u_q30) >> 30)) * u_q30) >> 30;
@@ -71,24 +73,28 @@ int32_t comb_input(PlateState& p, int32_t x, bool toward_zero) {
 }
 
 void run_comb(PlateState& p, int32_t c, const int32_t* in, int32_t* bus, int32_t frames, bool toward_zero) {
-    PoolLine& l = p.comb[c];
     int32_t f = p.comb_memory[c];
-    for (int32_t i = 0; i < frames; ++i) {
-        const int32_t r = pool_line_tap(l, p.comb_used[c]);
-        f = r + mul_q30(int64_t(f) - r, p.damping_q30);
-        pool_line_push(l, int32_t(clamp_i64(in[i] + ((int64_t(f) * p.feedback_q30) >> 30), INT32_MIN, INT32_MAX)), toward_zero);
-        bus[i] += r;
-    }
+    const int32_t damping = p.damping_q30, feedback = p.feedback_q30;
+    pool_line_runs(p.comb[c], p.comb_used[c], frames, [&](const int16_t* from, int16_t* to, int32_t first, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t r = fx_line_load(from[i]);
+            f = r + int32_t(((int64_t(f) - r) * damping) >> 30);
+            to[i] = fx_line_store(sat(in[first + i] + ((int64_t(f) * feedback) >> 30)), toward_zero);
+            bus[first + i] += r;
+        }
+    });
     p.comb_memory[c] = f;
 }
 
 void run_allpass(PoolLine& l, int32_t* bus, int32_t frames, bool toward_zero) {
-    for (int32_t i = 0; i < frames; ++i) {
-        const int32_t v = pool_line_tap(l, l.length);
-        const int32_t w = int32_t(clamp_i64(bus[i] + ((int64_t(kAllpassGain) * v) >> 30), INT32_MIN, INT32_MAX));
-        pool_line_push(l, w, toward_zero);
-        bus[i] = int32_t(clamp_i64(v - ((int64_t(kAllpassGain) * w) >> 30), INT32_MIN, INT32_MAX));
-    }
+    pool_line_runs(l, l.length, frames, [&](const int16_t* from, int16_t* to, int32_t first, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t v = fx_line_load(from[i]);
+            const int32_t w = sat(bus[first + i] + ((int64_t(kAllpassGain) * v) >> 30));
+            to[i] = fx_line_store(w, toward_zero);
+            bus[first + i] = sat(v - ((int64_t(kAllpassGain) * w) >> 30));
+        }
+    });
 }
 
 }  // namespace
