@@ -3,6 +3,7 @@ set(VORNA_ENGINE_SOURCES
   app/osc/WarpOscillator.cpp
   app/api/delay_api.cpp
   app/api/engine_api.cpp
+  app/api/mod_api.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
   app/api/table_api.cpp
@@ -12,11 +13,31 @@ set(VORNA_ENGINE_SOURCES
   app/engine/voice_filter.cpp
   app/filterx/filter_common.cpp
   app/filterx/ladder_table.cpp
+  app/filterx/model_band_reject.cpp
+  app/filterx/model_coeffs.cpp
+  app/filterx/model_comb.cpp
+  app/filterx/model_delay_layout.cpp
+  app/filterx/model_dirty.cpp
   app/filterx/model_filter.cpp
+  app/filterx/model_french.cpp
+  app/filterx/model_low_ladder.cpp
+  app/filterx/model_network.cpp
+  app/filterx/model_one_pole.cpp
+  app/filterx/model_phaser.cpp
+  app/filterx/model_table_ladder.cpp
   app/filterx/svf.cpp
   app/filterx/svf_process.cpp
   app/fx/fx_pool.cpp
+  app/engine/matrix_fx.cpp
+  app/engine/matrix_mpe.cpp
+  app/engine/matrix_outputs.cpp
+  app/engine/matrix_reach.cpp
+  app/engine/matrix_setup.cpp
+  app/engine/matrix_smoothers.cpp
+  app/engine/matrix_sources.cpp
+  app/engine/matrix_sums.cpp
   app/engine/modulation.cpp
+  app/engine/mpe_channels.cpp
   app/engine/note_input.cpp
   app/engine/note_queue.cpp
   app/engine/output_stage.cpp

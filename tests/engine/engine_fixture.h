@@ -1,11 +1,14 @@
-// A fresh engine for every test, and small helpers for the exchange buffer.
+// A fresh engine for every test, small helpers for the exchange buffer, an oscillator table of
+// chosen harmonics and the rendered left channel.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "synth/param_table.h"
 #include "vorna_engine.h"
 
 class Engine : public ::testing::Test {
@@ -23,6 +26,25 @@ public:
     static std::string text(int32_t p) { return sw_text(p); }
     static std::string label(int32_t p) { return sw_label(p); }
     static void clear_marks() { sw_clear_changed(425); }
+
+    // A_TABLE on the oscillator's own harmonic table, which sw_poll builds.
+    static void use_own_table(const std::vector<std::pair<int, int>>& harmonics) {
+        for (int h = 0; h < 24; ++h) sw_set_harm(0, h, 0, 0);
+        for (auto [h, level] : harmonics) sw_set_harm(0, h, level, 0);
+        sw_set_plain(A_TABLE, -100);
+        sw_publish();
+        for (int i = 0; i < 400 && !sw_poll(); ++i) {
+        }
+    }
+    static std::vector<float> left(int32_t frames) {
+        std::vector<float> out;
+        while (int32_t(out.size()) < frames) {
+            const float* b = sw_render(128);
+            for (int i = 0; i < 128 && int32_t(out.size()) < frames; ++i) out.push_back(b[2 * i]);
+        }
+        return out;
+    }
+
     static std::vector<int32_t> marked() {
         std::vector<int32_t> out;
         for (int32_t p = 0; p < 425; ++p)

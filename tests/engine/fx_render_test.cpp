@@ -2,7 +2,9 @@
 // the tempo, and the right channel it makes from a mono voice sum.
 #include <cmath>
 
+#include "engine/matrix_setup.h"
 #include "engine_fixture.h"
+#include "matrix_test_support.h"
 #include "synth/param_table.h"
 
 namespace {
@@ -59,6 +61,24 @@ TEST_F(Engine, PingPongDelayFollowsTheTempo) {
     EXPECT_LT(quick_left.right, quick_left.left / 100);
     EXPECT_GT(quick_right.right, 1e-3);
     EXPECT_LT(quick_right.left, quick_right.right / 100);
+}
+
+// With the delay's MIX at 0 only the matrix can open it: a slot from MACRO 1 to "DLY MIX" makes
+// the echo, and without the slot there is none.
+TEST_F(Engine, ModulatedDelayMixReachesTheRack) {
+    constexpr uint8_t kDestDelayMix = 40;
+    for (const bool slot : {false, true}) {
+        sw_init();
+        sw_set_plain(DELAY_MODE, 100);  // NORMAL
+        sw_set_value(DELAY_MIX, 0);
+        sw_set_value(DELAY_FEEDBACK, 0);
+        sw_set_value(MACRO1, 65535);
+        matrix_test::edit_slots({slot ? matrix_test::Slot{SRC_MACRO1, kDestDelayMix, 32767} : matrix_test::Slot{}});
+        sw_publish();
+        const Levels echo = levels(play(0.7), 0.5, 0.6);
+        if (slot) EXPECT_GT(echo.left, 1e-3);
+        else EXPECT_LT(echo.left, 1e-5);
+    }
 }
 
 }  // namespace

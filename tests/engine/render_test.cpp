@@ -9,26 +9,7 @@ namespace {
 
 constexpr double kRate = 750000.0 / 17.0;
 
-class Render : public Engine {
-public:
-    // A_TABLE on the oscillator's own harmonic table, which sw_poll builds.
-    static void use_own_table(const std::vector<std::pair<int, int>>& harmonics) {
-        for (int h = 0; h < 24; ++h) sw_set_harm(0, h, 0, 0);
-        for (auto [h, level] : harmonics) sw_set_harm(0, h, level, 0);
-        sw_set_plain(A_TABLE, -100);
-        sw_publish();
-        for (int i = 0; i < 400 && !sw_poll(); ++i) {
-        }
-    }
-    static std::vector<float> left(int32_t frames) {
-        std::vector<float> out;
-        while (int32_t(out.size()) < frames) {
-            const float* b = sw_render(128);
-            for (int i = 0; i < 128 && int32_t(out.size()) < frames; ++i) out.push_back(b[2 * i]);
-        }
-        return out;
-    }
-};
+using Render = Engine;
 
 double magnitude_at(const std::vector<float>& x, double hz) { return spectrum::tone(x, hz, kRate); }
 

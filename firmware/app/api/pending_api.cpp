@@ -36,8 +36,6 @@ const int16_t* sw_preview_at(int32_t, int32_t, int32_t) { return nullptr; }
 const int32_t* sw_dist_curve(int32_t) { return nullptr; }
 const uint16_t* sw_lfo_wave(int32_t, int32_t) { return nullptr; }
 const uint8_t* sw_chaos_trace(int32_t, int32_t) { return nullptr; }
-int32_t sw_mod(int32_t) { return 0; }
-const int32_t* sw_mod_values(void) { return nullptr; }
 
 void sw_live(void) {}
 int32_t sw_live_env(int32_t) { return 0; }

@@ -74,10 +74,21 @@ void sw_note(int32_t note, int32_t on) {
     else sp_note_off(note);
 }
 
+namespace {
+
+// A 14-bit controller value stretched to 16 bits, 16383 to 65535. The pitch bend stretches each
+// half on its own so that its centre, 8192, is exactly 0x8000: a wheel at rest bends nothing.
+uint16_t controller_value(int32_t which, int32_t v) {
+    if (which == 2 && v >= 8192) return uint16_t(v * 4 + ((v - 8192) >> 11));
+    return uint16_t(v * 4 + (v >> 12));
+}
+
+}  // namespace
+
 void sp_controller(int32_t which, int32_t value14) {
     if (uint32_t(which) > 2u) return;
     int32_t v = value14 < 0 ? 0 : value14 > 16383 ? 16383 : value14;
-    render_state().controllers[which] = uint16_t(v * 4 + (v >> 12));
+    render_state().controllers[which] = controller_value(which, v);
 }
 
 void sw_transport(int32_t play) { transport_play(render_state().transport, play != 0); }

@@ -8,13 +8,16 @@
 //   edit state        the edited patch, its marks and counters, settings      EditState
 //   publication       the generation last handed to the render side           take_generation_as_published
 //   synthesizer       working and published patches, generations, tempo       SynthPatches, SynthTempo
-//   render side       buses, fades, master volume, controllers, note queue,   render_reset
-//                     transport, output stage (DC blockers), kept set-ups,
-//                     effects rack and its delay memory pool
+//   render side       buses, fades, master volume, controllers, MPE channels, render_reset
+//                     note queue, transport, output stage (DC blockers),
+//                     kept set-ups, the AMP gain, the effects rack and its
+//                     delay memory pool
 //   voice engine      voices (ENV1, oscillator phases, noise seeds, glides),  voice_engine_reset
 //                     ENV2, ENV3, unison tables, mono stack, random streams
 //   oscillator memos  the pitch reference, the rate memo, the read cache       osc_init
-//   modulation        the four LFOs and two chaos sources                     modulation_init
+//   modulation        the four LFOs and two chaos sources, the matrix set-up, modulation_init
+//                     smoothers, warp slews, bend, note sources, last sums,
+//                     the effects parameters with their modulation
 //   note input        the keys held and the notes they sound                  note_input_forget
 // Counters that only tell changes apart (table generations, read-cache stamps, unison-table
 // generations) go on counting: a value is never given twice, so nothing kept from before a start

@@ -4,7 +4,10 @@
 #include "bytes.h"
 #include "filter_stage.h"
 #include "fx/fx_pool.h"
+#include "matrix_mpe.h"
+#include "matrix_outputs.h"
 #include "modulation.h"
+#include "synth/edit_state.h"
 #include "synth/patch_read.h"
 #include "synth/synth.h"
 #include "voice_engine.h"
@@ -26,11 +29,14 @@ bool compute_voices_stereo(const uint8_t* patch, const VoiceEngine& e) {
     int32_t steps = int32_t(patch_u8(patch, VOICES));
     for (int32_t k = 0; k < steps && k < VOICE_COUNT; ++k)
         if (patch[param_offset(V1_PAN) + k] != 0) return true;
+    const MatrixSetup& m = modulation_setup();
+    if (dest_targeted(m, DEST_A_PAN) || dest_targeted(m, DEST_B_PAN)) return true;
     return e.unison[0].stereo || e.unison[1].stereo;
 }
 
 void apply_patch(const uint8_t* patch) {
     VoiceEngine& e = voice_engine();
+    modulation_apply_patch(patch);
     voices_apply_patch(e, patch);
     g_render.filter_stereo = voice_filter_stereo(patch);
     g_render.voices_stereo = g_render.filter_stereo || compute_voices_stereo(patch, e);
@@ -82,6 +88,21 @@ __attribute__((noinline)) void add_moving(Voice& v, int32_t local[BUS_COUNT][SUB
     }
 }
 
+// BEND_RANGE as semitones: 0, 2, 7, 12, 24; a choice beyond the list reads as 2.
+int32_t bend_range() {
+    const int32_t kSemitones[5] = {0, 2, 7, 12, 24};
+    const int32_t choice = edit().settings[param_offset(BEND_RANGE)];
+    return uint32_t(choice) < 5u ? kSemitones[choice] : 2;
+}
+
+// The sub-block input of one voice: the shared one, with the voice's MPE offsets on the
+// wavetable positions when its MPE slots move them.
+OscFrameInput voice_input(const Voice& v, const OscFrameInput& shared) {
+    OscFrameInput in = shared;
+    for (int32_t o = 0; o < 2; ++o) in.pos[o] = modulated_knob(in.pos[o], v.mpe_pos[o]);
+    return in;
+}
+
 // Adds one voice's sub-block into the buses; returns its ENV1 level at the start and end.
 void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, const TableSlotView slots[2],
                   int32_t start, int32_t frames, bool stereo, int32_t* level_start, int32_t* level_end) {
@@ -92,7 +113,8 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
     const int32_t step = stereo ? 1 : 2;
     int32_t local[BUS_COUNT][SUB_BLOCK];
     for (int32_t b = 0; b < buses; b += step) fill_bytes(reinterpret_cast<uint8_t*>(local[b]), 0, int32_t(sizeof local[b]));
-    osc_render(v.osc, e.unison, input, slots, v.pitch_q24, frames, stereo, local, &memo);
+    const int32_t pitch = v.mpe_bend != 0 ? v.pitch_q24 + mpe_bend_q24(v, bend_range()) : v.pitch_q24;
+    osc_render(v.osc, e.unison, input, slots, pitch, frames, stereo, local, &memo);
     *level_start = v.env1.level_q30;
     if (env_constant_for(v.env1) < uint32_t(frames) || v.restarted || v.declick_count > 0) {
         add_moving(v, local, start, frames, buses, step);
@@ -113,6 +135,23 @@ void render_voice(Voice& v, OscSetupMemo& memo, const OscFrameInput& input, cons
     *level_end = v.env1.level_q30;
 }
 
+// The AMP gain on the filter buses, moving linearly across each sub-block from the value of the
+// sub-block before to its own.
+void apply_amp(int32_t n, bool stereo) {
+    for (int32_t start = 0, sb = 0; start < n; start += SUB_BLOCK, ++sb) {
+        const int32_t frames = n - start < SUB_BLOCK ? n - start : SUB_BLOCK;
+        const int32_t from = g_render.amp_q16, to = g_render.mod.sub[sb].amp_q16;
+        for (int32_t b = BUS_FILTER_L; b <= (stereo ? BUS_FILTER_R : BUS_FILTER_L); ++b) {
+            int32_t* bus = g_render.bus[b] + start;
+            for (int32_t i = 0; i < frames; ++i) {
+                const int32_t g = from + (((to - from) * (i + 1)) >> SUB_BLOCK_SHIFT);
+                bus[i] = saturate32((int64_t(bus[i]) * g) >> 16);
+            }
+        }
+        g_render.amp_q16 = to;
+    }
+}
+
 // The filter buses divided by the loudest envelope, through the filter, and multiplied back.
 void filter_voice_sum(const uint8_t* patch, int32_t n, const int32_t* peak_start, const int32_t* peak_end) {
     const bool stereo = g_render.voices_stereo;
@@ -131,7 +170,9 @@ void filter_voice_sum(const uint8_t* patch, int32_t n, const int32_t* peak_start
 void render_voices(const uint8_t* patch, int32_t n) {
     VoiceEngine& e = voice_engine();
     bool stereo = g_render.voices_stereo;
-    modulation_fill_block(patch, n, g_render.filter_stereo, e.env2, g_render.mod);
+    const ModTargets targets{e.voices, &e.env2, &e.env3, g_render.controllers, bend_range()};
+    modulation_fill_block(patch, n, g_render.filter_stereo, targets, g_render.mod);
+    mpe_follow(modulation_setup(), modulation_sources(), g_render.mpe, e.voices);
     OscFrameInput input = g_render.mod.sub[0].osc;
     // The buses the block writes: the right ones when stereo, the dry ones when some source
     // bypasses the filter; the output reads only those.
@@ -154,7 +195,10 @@ void render_voices(const uint8_t* patch, int32_t n) {
         for (int32_t k = 0; k < count; ++k) {
             Voice& v = e.voices[playing[k]];
             int32_t a = 0, z = 0;
-            render_voice(v, g_render.osc_memo[playing[k]], input, slots, start, frames, stereo, &a, &z);
+            OscFrameInput own;
+            const bool moved = v.mpe_pos[0] != 0 || v.mpe_pos[1] != 0;
+            if (moved) own = voice_input(v, input);
+            render_voice(v, g_render.osc_memo[playing[k]], moved ? own : input, slots, start, frames, stereo, &a, &z);
             if (a > peak_start[sb]) peak_start[sb] = a;
             if (z > peak_end[sb]) peak_end[sb] = z;
             if (voice_sounding(v) || v.gate) playing[still++] = playing[k];
@@ -169,9 +213,12 @@ void render_voices(const uint8_t* patch, int32_t n) {
     if (input.dry != 0)
         for (int32_t b = BUS_FILTER_L; b <= (stereo ? BUS_FILTER_R : BUS_FILTER_L); ++b)
             for (int32_t i = 0; i < n; ++i) g_render.bus[b][i] = saturate32(int64_t(g_render.bus[b][i]) + g_render.bus[b + BUS_DRY_L][i]);
+    if (g_render.mod.amp_modulated) apply_amp(n, stereo);
+    else g_render.amp_q16 = ONE_Q16;
 }
 
-// The voice sum through the effects rack, set up again after a patch change or a new tempo.
+// The voice sum through the effects rack: set up again after a patch change or a new tempo,
+// and the effects with modulated parameters set up from their modulated copy.
 void run_rack(const uint8_t* patch, int32_t n) {
     const uint64_t tempo = synth_tempo().rate_q33;
     if (g_render.rack_setup_due || tempo != g_render.rack_tempo_q33) {
@@ -179,6 +226,8 @@ void run_rack(const uint8_t* patch, int32_t n) {
         g_render.rack_setup_due = false;
         g_render.rack_tempo_q33 = tempo;
     }
+    const FxParams& modulated = modulation_fx_params();
+    if (modulated.modulated_types != 0) fx_rack_refresh(g_render.rack, modulated.image, tempo, modulated.modulated_types);
     g_render.rack_stereo = fx_rack_process(g_render.rack, g_render.bus[BUS_FILTER_L], g_render.bus[BUS_FILTER_R], n,
                                            g_render.voices_stereo);
 }
@@ -219,6 +268,7 @@ void render_reset() {
     fill_bytes(reinterpret_cast<uint8_t*>(&g_render), 0, int32_t(sizeof g_render));
     g_render.master_volume_q30 = ONE_Q30;
     g_render.controllers[2] = 0x8000;
+    g_render.amp_q16 = ONE_Q16;
     output_stage_reset(g_render.output);
     transport_reset(g_render.transport);
     note_queue_clear(g_render.queue);
@@ -248,6 +298,7 @@ void render_block(int32_t n) {
     if (!g_render.reset_pending) voices_take_queue(e, g_render.queue, patch);
     modulation_advance_block(patch, n, synth_tempo().rate_q33);
     render_voices(patch, n);
+    modulation_update_fx(patch);
     run_rack(patch, n);
     run_output(patch, n);
     if (noticed_reset) fade_out_block(n);

@@ -6,6 +6,7 @@
 #include "fixed.h"
 #include "fx/fx_rack.h"
 #include "mod_block.h"
+#include "mpe_channels.h"
 #include "note_queue.h"
 #include "output_stage.h"
 #include "transport.h"
@@ -23,11 +24,13 @@ struct RenderState {
     int32_t master_volume_q30;
     int32_t peak[2];                   // held output peaks (Q22) for the live readout
     uint16_t controllers[3];           // mod wheel, aftertouch, pitch bend
+    MpeChannel mpe[MIDI_CHANNELS];     // each channel's MPE values
     NoteQueue queue;
     OutputStage output;
     Transport transport;
     OscSetupMemo osc_memo[VOICE_COUNT];  // each voice's last oscillator set-up
     ModBlock mod;                        // the block's per-sub-block modulation
+    int32_t amp_q16;                     // the AMP gain the last sub-block ended on
     VoiceFilter filter;                  // the one filter of the voice sum
     FxRack rack;                         // the effects after the voice sum
     bool rack_setup_due;                 // the patch was applied since the rack's last set-up

@@ -18,7 +18,12 @@ struct Voice {
     int32_t note;      // -1 when reset
     bool gate;
     uint8_t channel;
-    int32_t gain_q30;
+    int32_t mpe_bend;           // its channel's bend, -8192..8191 about the centre
+    int32_t mpe_pressure_q24;   // its channel's pressure and Y, 0..1.0, followed per block
+    int32_t mpe_y_q24;
+    int32_t mpe_pos[2];         // MPE slots' sums on A and B WT POS (Q16 knob offsets)
+    uint32_t mpe_age;           // the age the MPE values were taken at
+    int32_t gain_q30;           // VOICE_GAIN_Q30, times the MPE slots' AMP factor
     int32_t pitch_q24;          // current pitch including glide, Q24 note
     int32_t target_q24;         // the note's own pitch
     int32_t glide_offset_q24;   // start pitch minus target of the running glide

@@ -52,6 +52,7 @@ void set_pitch(Voice& v, const uint8_t* patch, int32_t note, int32_t from, bool 
     v.pitch_q24 = gliding ? from : target;
     v.note = note;
     v.gain_q30 = VOICE_GAIN_Q30;
+    v.mpe_pos[0] = v.mpe_pos[1] = 0;
 }
 
 void new_age(VoiceEngine& e, Voice& v) { v.age = ++e.age_counter; }
@@ -83,8 +84,9 @@ void start_voice(VoiceEngine& e, const uint8_t* patch, int32_t index, int32_t no
     const Voice* newest = nullptr;
     for (const Voice& other : e.voices)
         if (&other != &v && voice_sounding(other) && (!newest || other.age > newest->age)) newest = &other;
-    // The cutoff random joins the voice filter when it is built; drawing it keeps the stream's order.
-    (void)osc_note_start(v.osc, patch, !sounding, e.streams, newest ? &newest->osc : nullptr, nullptr);
+    const NoteStartMods mods = modulation_note_start(patch, v.env1, e.env2, e.env3);
+    modulation_set_cutoff_random(osc_note_start(v.osc, patch, !sounding, e.streams, newest ? &newest->osc : nullptr,
+                                                mods.phases_modulated ? mods.phase_knobs : nullptr));
     v.gate = true;
     new_age(e, v);
     env_trigger(v.env1, sounding);
@@ -212,11 +214,14 @@ void voices_apply_patch(VoiceEngine& e, const uint8_t* patch) {
     for (Voice& v : e.voices) env_setup_from_patch(v.env1, patch, param_offset(E1_ATTACK));
     env_setup_from_patch(e.env2, patch, param_offset(E2_ATTACK));
     env_setup_from_patch(e.env3, patch, param_offset(E3_ATTACK));
-    for (int32_t osc = 0; osc < 2; ++osc) unison_setup(e.unison[osc], patch, osc, false, false);
+    const MatrixSetup& m = modulation_setup();
+    const bool level_modulated[2] = {dest_targeted(m, DEST_A_LEVEL), dest_targeted(m, DEST_B_LEVEL)};
+    const bool pan_modulated[2] = {dest_targeted(m, DEST_A_PAN), dest_targeted(m, DEST_B_PAN)};
+    for (int32_t osc = 0; osc < 2; ++osc) unison_setup(e.unison[osc], patch, osc, level_modulated[osc], pan_modulated[osc]);
     osc_streams_patch_applied(e.streams, patch);
     int32_t total = 0;
-    if (patch_u16(patch, A_LEVEL) != 0) total += patch_i8(patch, A_UNISON) < 1 ? 1 : patch_i8(patch, A_UNISON);
-    if (patch_u16(patch, B_LEVEL) != 0) total += patch_i8(patch, B_UNISON) < 1 ? 1 : patch_i8(patch, B_UNISON);
+    if (patch_u16(patch, A_LEVEL) != 0 || level_modulated[0]) total += patch_i8(patch, A_UNISON) < 1 ? 1 : patch_i8(patch, A_UNISON);
+    if (patch_u16(patch, B_LEVEL) != 0 || level_modulated[1]) total += patch_i8(patch, B_UNISON) < 1 ? 1 : patch_i8(patch, B_UNISON);
     int32_t usable = total == 0 ? VOICE_COUNT : clamp_i32(16 / total, 1, VOICE_COUNT);
     if (patch_u8(patch, MONO)) usable = 1;
     e.usable = usable;
@@ -231,6 +236,7 @@ void voices_apply_patch(VoiceEngine& e, const uint8_t* patch) {
 void voices_note_on(VoiceEngine& e, const uint8_t* patch, int32_t note) {
     if (uint32_t(note) > 127u) return;
     set_held(e.held, note, true);
+    modulation_note_on(note, e.velocity);
     if (patch_u8(patch, MONO)) mono_note_on(e, patch, note);
     else poly_note_on(e, patch, note);
 }

@@ -34,7 +34,8 @@ void voice_engine_reset();
 
 // Voices reset: every field zero but the noise seed, no note, no glide.
 void voices_reset(VoiceEngine& e);
-// After a patch is applied: envelopes set up, unison tables, the usable voice count.
+// After a patch is applied (and the matrix set up from it, whose level and pan flags shape the
+// unison tables and the voice count): envelopes set up, unison tables, the usable voice count.
 void voices_apply_patch(VoiceEngine& e, const uint8_t* patch);
 
 void voices_note_on(VoiceEngine& e, const uint8_t* patch, int32_t note);

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "filter_common.h"
+#include "model_state.h"
 
 // Channel index of a state: the voice filter's left and right, or any other user (the rack).
 enum ModelChannel : uint8_t { MODEL_LEFT = 0, MODEL_RIGHT = 1, MODEL_OTHER = 2 };
@@ -12,7 +13,16 @@ enum ModelChannel : uint8_t { MODEL_LEFT = 0, MODEL_RIGHT = 1, MODEL_OTHER = 2 }
 struct ModelFilterState {
     uint8_t type;
     uint8_t channel;
-    // The types' coefficients and running states follow as the family is built.
+    // Set by a reset, a type change or new memory: the next process starts its smoothed values
+    // at their targets (and the combs' delay at 4 samples).
+    bool fresh;
+    int32_t dry, wet;  // Q30
+    int32_t drive;     // Q24
+    ModelCoeffs coef;
+    ModelRun run;
+    int16_t* memory;  // borrowed delay memory (16-bit samples, Q24 >> 11), or null
+    int32_t memory_length;
+    DelayLayout layout;
 };
 
 // Start-up state of a channel (type 9, no memory).

@@ -1,0 +1,63 @@
+// The matrix sums: each active slot's reach over its destination from the sources of a sub-block.
+#include "matrix_sums.h"
+
+#include "bytes.h"
+#include "fixed.h"
+
+namespace {
+
+constexpr int32_t kHalfQ24 = ONE_Q24 / 2;
+constexpr int64_t kFloorQ24 = -40LL * ONE_Q24;  // far enough down for 2^x to be 0 in Q30
+
+int32_t shaped(const MatrixSetup& m, int8_t curve, int32_t v) {
+    return curve == NO_CURVE ? v : matrix_curve_q24(m.curves[curve], v);
+}
+
+int32_t clamp_sum(int32_t v) { return clamp_i32(v, -ONE_Q16, ONE_Q16); }
+
+}  // namespace
+
+int32_t matrix_curve_q24(const CurveShape& c, int32_t t_q24) {
+    if (c.mode == CURVE_STRAIGHT) return t_q24;
+    // mode 1 (a < 1): (1 - a^t) / (1 - b); mode 2 (a > 1): (b^(1 - t) - b) / (1 - b), b = 1 / a.
+    const int64_t mag_q16 = c.log2a_q16 < 0 ? -int64_t(c.log2a_q16) : int64_t(c.log2a_q16);
+    const int64_t span = c.mode == CURVE_FALL_FAST ? t_q24 : ONE_Q24 - t_q24;
+    const int64_t x = clamp_i64(-((mag_q16 * span) >> 16), kFloorQ24, 0);
+    const int64_t power = exp2_q24(int32_t(x), 30);
+    const int64_t num = c.mode == CURVE_FALL_FAST ? ONE_Q30 - power : power - int64_t(c.b_q30);
+    const int64_t f = (num * c.inv_q24) >> 30;  // Q30 x Q24 >> 30: Q24
+    return int32_t(clamp_i64(f, 0, ONE_Q24));
+}
+
+int32_t slot_contribution(const MatrixSetup& m, const MatrixSlot& s, const int32_t src[MOD_SOURCE_VALUES]) {
+    int32_t v = shaped(m, s.curve, clamp_i32(src[s.source], 0, ONE_Q24));
+    if (s.centre) v -= kHalfQ24;
+    if (s.aux != 0) {
+        int32_t w = shaped(m, s.aux_curve, clamp_i32(src[s.aux], 0, ONE_Q24));
+        if (s.aux_inverse) w = ONE_Q24 - w;
+        v = int32_t((int64_t(v) * w) >> 24);
+    }
+    return int32_t((int64_t(s.amount) * v) >> 23);
+}
+
+void matrix_sums(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t sums[DEST_COUNT]) {
+    copy_bytes(reinterpret_cast<uint8_t*>(sums), reinterpret_cast<const uint8_t*>(m.offset), int32_t(sizeof m.offset));
+    for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
+        const MatrixSlot& s = m.slot[__builtin_ctz(bits)];
+        sums[s.dest] += slot_contribution(m, s, src);
+    }
+    for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
+        const int32_t d = m.slot[__builtin_ctz(bits)].dest;
+        sums[d] = clamp_sum(sums[d]);
+    }
+}
+
+void matrix_sums_range(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t first,
+                       int32_t last, int32_t sums[DEST_COUNT]) {
+    for (int32_t d = first; d <= last; ++d) sums[d] = m.offset[d];
+    for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
+        const MatrixSlot& s = m.slot[__builtin_ctz(bits)];
+        if (s.dest >= first && s.dest <= last) sums[s.dest] += slot_contribution(m, s, src);
+    }
+    for (int32_t d = first; d <= last; ++d) sums[d] = clamp_sum(sums[d]);
+}

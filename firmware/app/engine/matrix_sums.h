@@ -1,0 +1,21 @@
+// The matrix sums: each active slot's reach over its destination from the sources of a sub-block.
+#pragma once
+
+#include <stdint.h>
+
+#include "matrix_setup.h"
+
+// A shaped source value: f(t) = (1 - a^t) / (1 - a), the envelope curve law as a rise (Q24 in and
+// out, 0..1.0).
+int32_t matrix_curve_q24(const CurveShape& c, int32_t t_q24);
+
+// What slot s adds to its destination's sum (Q16) with the source values src (Q24, indexed by
+// ModSource).
+int32_t slot_contribution(const MatrixSetup& m, const MatrixSlot& s, const int32_t src[MOD_SOURCE_VALUES]);
+
+// Every sum from its static offset plus the slots of mask, clamped to +-65536.
+void matrix_sums(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t sums[DEST_COUNT]);
+
+// The same for destinations first..last only (the others are left as they are).
+void matrix_sums_range(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t first,
+                       int32_t last, int32_t sums[DEST_COUNT]);
