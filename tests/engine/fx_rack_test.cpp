@@ -1,15 +1,15 @@
-// The effects rack: which slots run, the mono/stereo hand-over, the output meter, the common
-// wet/dry law and the pool the reverb leaves to the filters.
+// The effects rack: which slots run, the mono/stereo hand-over, the output meter, and the
+// stereo effects' wet/dry gains.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "fx/fx_mix.h"
-#include "fx_test_support.h"
+#include "fx/fx_stereo_mix.h"
+#include "fx_rack_support.h"
 
 namespace {
 
-using namespace fx_test;
+using namespace rack_test;
 
 const PatchFields kAllSlotsEmpty = {{FX_SLOT1, 0}, {FX_SLOT2, 0}, {FX_SLOT3, 0}, {FX_SLOT4, 0},
                                     {FX_SLOT5, 0}, {FX_SLOT6, 0}, {FX_SLOT7, 0}};
@@ -88,31 +88,19 @@ TEST(FxRack, RepeatedTypeRunsOnce) {
     EXPECT_NE(outputs[0], sine_block(300, 0.5 * (1 << 24), 0, 8 * 128));
 }
 
-// The wet/dry law at its ends and its middle, and a sample mixed with the middle's gains.
-TEST(FxMix, GainsAtTheEndsAndTheMiddle) {
-    struct Case { uint32_t mix; double dry, wet; };
-    const Case cases[] = {{0, 1.0, 0.0}, {32768, 0.75, 0.5}, {65535, 0.0, 1.0}};
-    for (const Case& c : cases) {
-        FxMix m{};
-        fx_mix_gains(m, c.mix, 32768, 1 << 30, true);
-        EXPECT_NEAR(m.dry_q30[1] / double(1 << 28), c.dry, 1e-4) << c.mix;
-        EXPECT_NEAR(m.wet_q30[0] / double(1 << 28), c.wet, 1e-4) << c.mix;
-    }
-    FxMix m{};
-    fx_mix_gains(m, 32768, 32768, 1 << 30, true);
-    EXPECT_NEAR(fx_mix_sample(m, 0, 4000000, -2000000), 0.75 * 4000000 - 0.5 * 2000000, 200);
-}
-
-// A set-up that is not fresh glides the gains: the first sample after a change from dry to wet
-// is still nearly dry, and the gains reach the new ones within a few thousand samples.
-TEST(FxMix, GainsGlideUnlessFresh) {
-    FxMix m{};
-    fx_mix_gains(m, 0, 32768, 1 << 30, true);
-    fx_mix_gains(m, 65535, 32768, 1 << 30, false);
-    EXPECT_GT(fx_mix_sample(m, 0, 1 << 20, 0), (1 << 20) * 0.99);
-    for (int32_t i = 0; i < 4000; ++i) fx_mix_sample(m, 0, 0, 0);
-    EXPECT_LT(fx_mix_sample(m, 0, 1 << 20, 0), (1 << 20) / 1000);
-    EXPECT_GT(fx_mix_sample(m, 1, 1 << 20, 0), (1 << 20) * 0.99);  // the right channel has not moved yet
+// The stereo effects' gains: a fresh set-up jumps; otherwise each channel glides on its own, so
+// the first sample after a change from dry to wet is still nearly dry.
+TEST(FxStereoMix, ChannelsGlideApartUnlessFresh) {
+    FxStereoMix m{};
+    fx_stereo_mix_gains(m, 0, 32768, 1 << 30, true);
+    EXPECT_EQ(fx_stereo_mix_sample(m, 1, 1 << 20, 0), 1 << 20);
+    fx_stereo_mix_gains(m, 65535, 32768, 1 << 30, false);
+    EXPECT_GT(fx_stereo_mix_sample(m, 0, 1 << 20, 0), (1 << 20) * 0.99);
+    for (int32_t i = 0; i < 4000; ++i) fx_stereo_mix_sample(m, 0, 0, 0);
+    EXPECT_LT(fx_stereo_mix_sample(m, 0, 1 << 20, 0), (1 << 20) / 1000);
+    EXPECT_GT(fx_stereo_mix_sample(m, 1, 1 << 20, 0), (1 << 20) * 0.99);  // the right channel has not moved yet
+    fx_stereo_mix_gains(m, 32768, 32768, 1 << 30, true);
+    EXPECT_NEAR(fx_stereo_mix_sample(m, 1, 4000000, -2000000), 0.75 * 4000000 - 0.5 * 2000000, 200);
 }
 
 }  // namespace

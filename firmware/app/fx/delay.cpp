@@ -48,7 +48,7 @@ int32_t feedback_power(int32_t fb_q24, int32_t t_long, int32_t t_short) {
 
 void set_filter_targets(DelayFilter& f, uint32_t freq, uint32_t bw) {
     const int32_t angle = int32_t(exp2_q24(kAngleAt40HzLog2Q24 + int32_t((int64_t(freq) * kFreqOctavesQ24) >> 16), 0));
-    f.g_target_q24 = fx_tan_angle_q24(angle);
+    f.g_target_q24 = fx_tan_q24(angle);
     const int32_t x = int32_t(((int64_t(expand_24(bw)) + kTenthQ24) * kBandwidthScale) >> 1);
     f.k_target_q16 = int32_t(exp2_q24(x, 16) - exp2_q24(-x, 16));
     f.norm_target_q30 = fx_svf_norm_q30(f.g_target_q24, f.k_target_q16);
@@ -128,7 +128,7 @@ void run_normal(DelayState& d, int32_t* left, int32_t* right, int32_t frames, bo
             const int32_t read = line_read(ch);
             line_write(ch, sum(x, scaled(ch.wet, ch.feedback_q24)), quiet);
             ch.wet = band_pass(ch, d.filter, read);
-            io[c][i] = fx_mix_sample(d.mix, c, x, ch.wet);
+            io[c][i] = fx_stereo_mix_sample(d.mix, c, x, ch.wet);
         }
     }
 }
@@ -145,8 +145,8 @@ void run_ping_pong(DelayState& d, int32_t* left, int32_t* right, int32_t frames,
         line_write(l, sum((int64_t(left[i]) + right[i]) >> 1, bounce), quiet);
         l.wet = band_pass(l, d.filter, read);
         line_write(rt, l.wet, quiet);
-        left[i] = fx_mix_sample(d.mix, 0, left[i], l.wet);
-        right[i] = fx_mix_sample(d.mix, 1, right[i], rt.wet);
+        left[i] = fx_stereo_mix_sample(d.mix, 0, left[i], l.wet);
+        right[i] = fx_stereo_mix_sample(d.mix, 1, right[i], rt.wet);
     }
 }
 
@@ -161,8 +161,8 @@ void run_tap(DelayState& d, int32_t* left, int32_t* right, int32_t frames, bool 
         line_write(loop, sum(tap, scaled(loop.wet, pre.feedback_q24)), quiet);
         line_write(pre, sum(left[i], right[i]), quiet);
         loop.wet = band_pass(loop, d.filter, read);
-        left[i] = fx_mix_sample(d.mix, 0, left[i], loop.wet);
-        right[i] = fx_mix_sample(d.mix, 1, right[i], loop.wet);
+        left[i] = fx_stereo_mix_sample(d.mix, 0, left[i], loop.wet);
+        right[i] = fx_stereo_mix_sample(d.mix, 1, right[i], loop.wet);
     }
 }
 
@@ -192,7 +192,7 @@ void delay_setup(DelayState& d, const uint8_t* image, uint64_t tempo_rate_q33, b
         if (fresh) d.ch[c].time_q16 = d.ch[c].time_target_q16;
     }
     set_filter_targets(d.filter, patch_u16(image, DELAY_FREQ), patch_u16(image, DELAY_BW));
-    fx_mix_gains(d.mix, patch_u16(image, DELAY_MIX), 32768, ONE_Q30, fresh);
+    fx_stereo_mix_gains(d.mix, patch_u16(image, DELAY_MIX), 32768, ONE_Q30, fresh);
     if (fresh) land_on_targets(d);
 }
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "fx_mix.h"
+#include "fx_stereo_mix.h"
 
 constexpr int32_t DELAY_LINE_SAMPLES = 24576;
 constexpr int32_t DELAY_MAX_SAMPLES = 24568;
@@ -33,7 +33,7 @@ struct DelayState {
     uint8_t mode;
     DelayChannel ch[2];
     DelayFilter filter;
-    FxMix mix;
+    FxStereoMix mix;
 };
 
 // The delay time of side 0 (left) or 1 (right) in samples, 1..DELAY_MAX_SAMPLES: free from the

@@ -42,7 +42,7 @@ void high_shelf(HallShelf& s, uint32_t knob) {
     const int64_t h = expand_q30(knob);
     const int32_t h2_q24 = int32_t(((h * h) >> 30) >> 6);
     const int64_t a = exp2_q24(-2 * h2_q24, 24), root = exp2_q24(-h2_q24, 24);
-    const int32_t t = fx_tan_angle_q24(shelf_angle_q24((int64_t(3330) << 16) - ((int64_t(1000) * h2_q24) >> 8)));
+    const int32_t t = fx_tan_q24(shelf_angle_q24((int64_t(3330) << 16) - ((int64_t(1000) * h2_q24) >> 8)));
     const int64_t k = int64_t(kShelfK_q16) << 8;
     set_shelf(s, int32_t((int64_t(t) * root) >> 24), int32_t((a * a) >> 24),
               int32_t((((k * (ONE_Q24 - a)) >> 24) * a) >> 24), int32_t(ONE_Q24 - ((a * a) >> 24)));
@@ -53,7 +53,7 @@ void low_shelf(HallShelf& s, uint32_t knob) {
     const int64_t l = expand_q30(knob);
     const int32_t l2_q24 = int32_t(((l * l) >> 30) >> 6);
     const int64_t a = exp2_q24(-2 * l2_q24, 24), inv_root = exp2_q24(l2_q24, 24);
-    const int32_t t = fx_tan_angle_q24(shelf_angle_q24((int64_t(90) << 16) + ((int64_t(270) * (l >> 6)) >> 8)));
+    const int32_t t = fx_tan_q24(shelf_angle_q24((int64_t(90) << 16) + ((int64_t(270) * (l >> 6)) >> 8)));
     const int64_t k = int64_t(kShelfK_q16) << 8;
     set_shelf(s, int32_t((int64_t(t) * inv_root) >> 24), ONE_Q24, int32_t((k * (a - ONE_Q24)) >> 24),
               int32_t(((a * a) >> 24) - ONE_Q24));
@@ -68,7 +68,7 @@ int32_t run_shelf(const HallShelf& s, int32_t m[2], int32_t x) {
 }
 
 int32_t modulation_q16(uint32_t phase, int32_t depth_q16) {
-    return int32_t((int64_t(fx_sin_q15(phase)) * depth_q16) >> 15);
+    return int32_t((int64_t(fx_sin_q24(phase)) * depth_q16) >> 24);
 }
 
 void glide(int32_t& d, int64_t goal) { d = sat(d + (((goal - d) * kGlideQ24) >> 24)); }
@@ -128,7 +128,7 @@ void hall_setup(HallState& h, const uint8_t* image, bool jump) {
     low_shelf(h.low, patch_u16(image, REVERB_LOW));
 }
 
-void hall_process(HallState& h, FxMix& mix, int32_t* left, int32_t* right, int32_t frames) {
+void hall_process(HallState& h, FxStereoMix& mix, int32_t* left, int32_t* right, int32_t frames) {
     const int32_t gain[2] = {loop_gain_q30(h.decay_q24, h.delay_q16[6]), loop_gain_q30(h.decay_q24, h.delay_q16[7])};
     for (int32_t i = 0; i < frames; ++i) {
         h.phase += h.rate;
@@ -148,7 +148,7 @@ void hall_process(HallState& h, FxMix& mix, int32_t* left, int32_t* right, int32
             const int32_t read = long_line(h.line[6 + c], h.delay_q16[6 + c] + (c == 0 ? m4 : -m4), x[c]);
             h.loop_out[c] = clamp_i32(sat((int64_t(read) * gain[c]) >> 30), -ONE_Q24, ONE_Q24);
         }
-        left[i] = fx_mix_sample(mix, 0, left[i], x[0]);
-        right[i] = fx_mix_sample(mix, 1, right[i], x[1]);
+        left[i] = fx_stereo_mix_sample(mix, 0, left[i], x[0]);
+        right[i] = fx_stereo_mix_sample(mix, 1, right[i], x[1]);
     }
 }

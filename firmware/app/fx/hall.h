@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "fx_line.h"
-#include "fx_mix.h"
+#include "fx_stereo_mix.h"
 
 constexpr int32_t HALL_LINES = 8;  // pool order A1, B1, A2, B2, A3, B3, A4, B4 (A left, B right)
 constexpr int32_t HALL_POOL_SAMPLES = 40752;
@@ -35,4 +35,4 @@ void hall_layout(HallState& h, int16_t* pool);
 // Targets and coefficients from SIZE, DECAY, LOW CUT, HIGH CUT, WIDTH and SPIN; `jump` sets
 // the delays to their targets at once.
 void hall_setup(HallState& h, const uint8_t* image, bool jump);
-void hall_process(HallState& h, FxMix& mix, int32_t* left, int32_t* right, int32_t frames);
+void hall_process(HallState& h, FxStereoMix& mix, int32_t* left, int32_t* right, int32_t frames);

@@ -138,7 +138,7 @@ void plate_setup(PlateState& p, const uint8_t* image) {
 
 int32_t plate_pool_samples(const PlateState& p) { return PLATE_POOL_SAMPLES + p.predelay.length; }
 
-void plate_process(PlateState& p, FxMix& mix, int32_t* left, int32_t* right, int32_t frames) {
+void plate_process(PlateState& p, FxStereoMix& mix, int32_t* left, int32_t* right, int32_t frames) {
     for (int32_t start = 0; start < frames; start += MAX_BLOCK) {
         const int32_t n = frames - start < MAX_BLOCK ? frames - start : MAX_BLOCK;
         int32_t* l = left + start;
@@ -153,8 +153,8 @@ void plate_process(PlateState& p, FxMix& mix, int32_t* left, int32_t* right, int
         for (int32_t i = 0; i < n; ++i) {
             const int32_t wl = int32_t(clamp_i64((int64_t(p.width_a_q30) * bus[0][i] + int64_t(p.width_b_q30) * bus[1][i]) >> 30, INT32_MIN, INT32_MAX));
             const int32_t wr = int32_t(clamp_i64((int64_t(p.width_a_q30) * bus[1][i] + int64_t(p.width_b_q30) * bus[0][i]) >> 30, INT32_MIN, INT32_MAX));
-            l[i] = fx_mix_sample(mix, 0, l[i], wl);
-            r[i] = fx_mix_sample(mix, 1, r[i], wr);
+            l[i] = fx_stereo_mix_sample(mix, 0, l[i], wl);
+            r[i] = fx_stereo_mix_sample(mix, 1, r[i], wr);
         }
     }
 }

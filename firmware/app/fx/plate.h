@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "fx_line.h"
-#include "fx_mix.h"
+#include "fx_stereo_mix.h"
 
 constexpr int32_t PLATE_COMBS = 10;      // five per channel, left and right alternating
 constexpr int32_t PLATE_ALLPASSES = 12;  // six per channel, left and right alternating
@@ -41,4 +41,4 @@ void plate_layout(PlateState& p, int16_t* pool);
 void plate_setup(PlateState& p, const uint8_t* image);
 // The pool samples the plate uses, the pre-delay line included.
 int32_t plate_pool_samples(const PlateState& p);
-void plate_process(PlateState& p, FxMix& mix, int32_t* left, int32_t* right, int32_t frames);
+void plate_process(PlateState& p, FxStereoMix& mix, int32_t* left, int32_t* right, int32_t frames);

@@ -15,7 +15,7 @@ void reverb_setup(ReverbState& r, const uint8_t* image, bool fresh) {
     }
     if (mode == REVERB_PLATE) plate_setup(r.plate, image);
     else hall_setup(r.hall, image, new_mode);
-    fx_mix_gains(r.mix, patch_u16(image, REVERB_MIX), 32768, ONE_Q30, fresh);
+    fx_stereo_mix_gains(r.mix, patch_u16(image, REVERB_MIX), 32768, ONE_Q30, fresh);
 }
 
 void reverb_process(ReverbState& r, int32_t* left, int32_t* right, int32_t frames) {

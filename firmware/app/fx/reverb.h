@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "fx_mix.h"
+#include "fx_stereo_mix.h"
 #include "hall.h"
 #include "plate.h"
 
@@ -13,7 +13,7 @@ struct ReverbState {
     uint8_t mode;
     PlateState plate;
     HallState hall;
-    FxMix mix;
+    FxStereoMix mix;
 };
 
 // A fresh set-up or a new mode clears the reverb's part of the pool and lays its lines out

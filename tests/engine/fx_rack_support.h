@@ -13,7 +13,7 @@
 #include "fx/fx_rack.h"
 #include "synth/param_table.h"
 
-namespace fx_test {
+namespace rack_test {
 
 constexpr double kRate = 750000.0 / 17.0;  // engine sample rate
 constexpr uint64_t kTempo120 = 120ull * 100 * 0x44000000000ull / 0x218711a000ull;  // Q33 beats per sample
@@ -50,4 +50,4 @@ inline std::vector<int32_t> sine_block(double hz, double amp, int32_t start, int
     return x;
 }
 
-}  // namespace fx_test
+}  // namespace rack_test
