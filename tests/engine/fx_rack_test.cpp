@@ -14,12 +14,14 @@ using namespace rack_test;
 const PatchFields kAllSlotsEmpty = {{FX_SLOT1, 0}, {FX_SLOT2, 0}, {FX_SLOT3, 0}, {FX_SLOT4, 0},
                                     {FX_SLOT5, 0}, {FX_SLOT6, 0}, {FX_SLOT7, 0}};
 
+enum Output { SAME, RIGHT_FROM_LEFT, CHANGED };  // SAME: the block as it came in
+
 struct HandOverCase {
     const char* name;
     PatchFields fields;
     bool stereo_in;
     bool stereo_out;
-    bool passes_through;  // the output is the input
+    Output output;
 };
 
 // One block through a rack set up from the fields; the right channel starts as a marker that
@@ -29,15 +31,22 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
     const PatchFields kMonoMakers = {{FX_SLOT1, FX_DISTORTION}, {FX_SLOT2, FX_EQ}, {DIST_MODE, 1}, {EQ_ON, 1}};
     PatchFields empty_but_on = kAllSlotsEmpty;
     empty_but_on.insert(empty_but_on.end(), {{DELAY_MODE, 1}, {REVERB_MODE, 2}, {CHORUS_ON, 1}});
+    const PatchFields kFilter = {{FX_SLOT6, FX_FILTER}, {FXF_MODE, 1}};
+    PatchFields filter_offset = kFilter, filter_moved = kFilter;
+    filter_offset.push_back({FXF_STEREO, 60000});
+    filter_moved.insert(filter_moved.end(), {{M1_SRC, 3}, {M1_DEST, int32_t(param_table_desc(FXF_STEREO).dest)}, {M1_AMT, 100}});
     const HandOverCase cases[] = {
-        {"all slots empty, effects on", empty_but_on, true, true, true},
-        {"all slots empty, mono", empty_but_on, false, false, true},
-        {"default slots, every effect off", {}, true, true, true},
-        {"distortion and EQ keep mono", kMonoMakers, false, false, true},
-        {"slot types beyond the list", {{FX_SLOT1, 11}, {FX_SLOT2, 200}, {DELAY_MODE, 1}}, false, true, false},
-        {"a delay makes stereo", {{DELAY_MODE, 1}}, false, true, false},
-        {"a reverb makes stereo", {{REVERB_MODE, 1}}, false, true, false},
-        {"a delay whose switch is off", {{DELAY_MODE, 0}, {REVERB_MODE, 3}}, false, false, true},
+        {"all slots empty, effects on", empty_but_on, true, true, SAME},
+        {"all slots empty, mono", empty_but_on, false, false, SAME},
+        {"default slots, every effect off", {}, true, true, SAME},
+        {"distortion and EQ keep mono", kMonoMakers, false, false, SAME},
+        {"slot types beyond the list", {{FX_SLOT1, 11}, {FX_SLOT2, 200}, {DELAY_MODE, 1}}, false, true, CHANGED},
+        {"a delay makes stereo", {{DELAY_MODE, 1}}, false, true, CHANGED},
+        {"a reverb makes stereo", {{REVERB_MODE, 1}}, false, true, CHANGED},
+        {"a delay whose switch is off", {{DELAY_MODE, 0}, {REVERB_MODE, 3}}, false, false, SAME},
+        {"the effects filter without a stereo offset", kFilter, false, false, SAME},
+        {"the effects filter with a stereo offset", filter_offset, false, true, RIGHT_FROM_LEFT},
+        {"the effects filter's offset moved by the matrix", filter_moved, false, true, RIGHT_FROM_LEFT},
     };
     for (const HandOverCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,11 +57,11 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
         std::vector<int32_t> right = c.stereo_in ? sine_block(700, 0.25 * (1 << 24), 0, 128) : std::vector<int32_t>(128, kMarker);
         const std::vector<int32_t> left_in = left, right_in = right;
         EXPECT_EQ(fx_rack_process(*rack, left.data(), right.data(), 128, c.stereo_in), c.stereo_out);
-        if (c.passes_through) {
-            EXPECT_EQ(left, left_in);
-            EXPECT_EQ(right, right_in);
-        } else {
+        if (c.output == CHANGED) {
             EXPECT_NE(left, left_in);
+        } else {
+            EXPECT_EQ(left, left_in);
+            EXPECT_EQ(right, c.output == SAME ? right_in : left_in);
         }
         int32_t peak = 0;
         for (int32_t i = 0; i < 128; ++i) {

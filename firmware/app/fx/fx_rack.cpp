@@ -18,8 +18,6 @@ constexpr uint32_t kStereoMakers =
     bit(FX_HYPER) | bit(FX_FLANGER) | bit(FX_PHASER) | bit(FX_CHORUS) | bit(FX_DELAY) | bit(FX_REVERB);
 // The types that keep a state per channel and may run on a mono signal.
 constexpr uint32_t kChannelStates = bit(FX_DISTORTION) | bit(FX_COMPRESSOR) | bit(FX_EQ) | bit(FX_FILTER);
-// The matrix destination of the effects filter's stereo offset.
-constexpr uint8_t kDestFilterStereo = 94;
 // The live readout's "no level" for a compressor that is not running: -100 dB in Q16 dB.
 constexpr int32_t kNoLevelDb = -100 * 65536;
 
@@ -31,15 +29,6 @@ void clean_slots(FxRack& rack, const uint8_t* image) {
         rack.slots[s] = usable ? uint8_t(t) : uint8_t(FX_EMPTY);
         if (usable && t != FX_EMPTY) taken |= bit(int32_t(t));
     }
-}
-
-bool matrix_moves_filter_stereo(const uint8_t* image) {
-    for (int32_t s = 0; s < MATRIX_SLOTS; ++s) {
-        const uint8_t* slot = image + matrix_slot_offset(s);
-        if (slot[SLOT_SOURCE] != 0 && slot[SLOT_DEST] == kDestFilterStereo && get_u16(slot + SLOT_AMOUNT) != 0)
-            return true;
-    }
-    return false;
 }
 
 int32_t peak_of(const int32_t* x, int32_t frames, int32_t peak) {
@@ -72,7 +61,7 @@ void copy_samples(int32_t* to, const int32_t* from, int32_t frames) {
 
 void fx_rack_setup(FxRack& rack, const uint8_t* image, uint64_t tempo_rate_q33) {
     clean_slots(rack, image);
-    rack.filter_stereo = matrix_moves_filter_stereo(image);
+    rack.filter_stereo = matrix_slot_targets(image, param_table_desc(FXF_STEREO).dest);
     rack.filter_offset = filter_stereo_offset(int32_t(patch_u16(image, FXF_STEREO))) != 0;
     uint32_t active = 0;
     for (int32_t s = 0; s < FX_SLOTS; ++s)
