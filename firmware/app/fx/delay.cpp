@@ -41,8 +41,8 @@ int32_t free_samples(uint32_t knob) {
 // fb^(t_long / t_short) in Q24 as 2^(t_long log2 fb / t_short); an exponent below -25 octaves
 // gives 0 (and stays within 32 bits).
 int32_t feedback_power(int32_t fb_q24, int32_t t_long, int32_t t_short) {
-    const int64_t log_fb = int64_t(log2_q24(uint32_t(fb_q24))) - (int64_t(24) << 24);
-    const int64_t e = log_fb * t_long / t_short;
+    const uint64_t minus_log_fb = uint64_t((int64_t(24) << 24) - log2_q24(uint32_t(fb_q24)));  // fb < 1
+    const int64_t e = -int64_t(udiv64(minus_log_fb * uint32_t(t_long), uint32_t(t_short)));
     return e < -(int64_t(25) << 24) ? 0 : int32_t(exp2_q24(int32_t(e), 24));
 }
 

@@ -23,7 +23,7 @@ constexpr int32_t kAnglePerHzQ40 = 78296748;       // pi / 44,117
 constexpr uint32_t kStagePhase = 306783378;        // 2^32 / 14
 constexpr uint32_t kLongPhase = 3374617161u;       // 282.857 degrees: 11 / 14 of a cycle
 constexpr int32_t kRateScale = 194706;             // 2 Hz at the full SPIN knob
-constexpr int32_t kDepthScale = 88234;             // 88.234 samples (2 ms) at the full WIDTH, per 1000
+constexpr int64_t kDepthScaleQ16 = 5782503;        // 88.234 samples (2 ms) at the full WIDTH, Q16
 
 int32_t sat(int64_t x) { return int32_t(clamp_i64(x, INT32_MIN, INT32_MAX)); }
 
@@ -123,7 +123,7 @@ void hall_setup(HallState& h, const uint8_t* image, bool jump) {
     const int32_t t_q24 = int32_t(expand_24(patch_u16(image, REVERB_DECAY)));
     h.decay_q24 = -int32_t(exp2_q24(kDecayLog2Q24 - 10 * t_q24 - kDecayOffsetQ24, 0));
     h.rate = uint32_t((uint64_t(patch_u16(image, REVERB_SPIN)) * kRateScale) >> 16);
-    h.depth_q16 = int32_t(uint64_t(patch_u16(image, REVERB_WIDTH)) * kDepthScale / 1000);
+    h.depth_q16 = int32_t((patch_u16(image, REVERB_WIDTH) * kDepthScaleQ16) >> 16);
     high_shelf(h.high, patch_u16(image, REVERB_HIGH));
     low_shelf(h.low, patch_u16(image, REVERB_LOW));
 }
