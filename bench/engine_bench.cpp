@@ -1,10 +1,16 @@
 // Cost of sw_render per engine second: one note of the default sound, eight notes, and the
 // polyphony limit's worst case (both oscillators at unison 8 with a sync and an FM warp, sub and
-// noise on). Reports nanoseconds per frame and the real-time factor.
+// noise on), the same with an LFO moving its oscillators through the matrix, and that voice's
+// oscillators alone, once held and once with their inputs moving every
+// sub-block as the modulation matrix moves them. Reports nanoseconds per frame and the real-time
+// factor.
 #include <benchmark/benchmark.h>
 
+#include "osc/WarpOscillator.h"
 #include "synth/param_table.h"
+#include "synth/synth.h"
 #include "vorna_engine.h"
+#include "wavetable/table_slot.h"
 
 namespace {
 
@@ -16,6 +22,13 @@ void settle_tables() {
     }
 }
 
+// Nanoseconds per engine frame and the real-time factor of frames rendered.
+void report(benchmark::State& state, int64_t frames) {
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = benchmark::Counter(double(frames) / kEngineRate, benchmark::Counter::kIsRate);
+}
+
 void run(benchmark::State& state) {
     int64_t frames = 0;
     for (auto _ : state) {
@@ -23,9 +36,7 @@ void run(benchmark::State& state) {
         sp_poll();
         frames += kFrames;
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter(double(frames) / kEngineRate, benchmark::Counter::kIsRate);
+    report(state, frames);
     state.SetItemsProcessed(frames);
 }
 
@@ -43,7 +54,8 @@ void DefaultPatchEightNotes(benchmark::State& state) {
     run(state);
 }
 
-void WorstCaseUnison(benchmark::State& state) {
+// Both oscillators at unison 8, SYNC on A and FM (A) on B, sub and noise on.
+void set_worst_case_patch() {
     sw_init();
     sw_set_plain(A_UNISON, 800);
     sw_set_plain(B_UNISON, 800);
@@ -56,13 +68,83 @@ void WorstCaseUnison(benchmark::State& state) {
     sw_set_plain(NOISE_LEVEL, 5000);
     sw_publish();
     settle_tables();
+}
+
+void WorstCaseUnison(benchmark::State& state) {
+    set_worst_case_patch();
     sw_note(60, 1);  // two unison-8 oscillators leave one usable voice
     run(state);
 }
+
+// The same with LFO 1 moving, through the matrix, both WT POS, A's fine tune, both levels and the
+// sub and noise levels every sub-block.
+void WorstCaseUnisonModulated(benchmark::State& state) {
+    set_worst_case_patch();
+    const int32_t slots[6][3] = {{M1_SRC, M1_DEST, M1_AMT}, {M2_SRC, M2_DEST, M2_AMT}, {M3_SRC, M3_DEST, M3_AMT},
+                                 {M4_SRC, M4_DEST, M4_AMT}, {M5_SRC, M5_DEST, M5_AMT}, {M6_SRC, M6_DEST, M6_AMT}};
+    const int32_t dests[6] = {1, 5, 4, 65, 66, 67};  // A WT POS, B WT POS, A FINE, A LEVEL, B LEVEL, SUB LEVEL
+    for (int32_t k = 0; k < 6; ++k) {
+        sw_set_plain(slots[k][0], 100);  // LFO 1
+        sw_set_plain(slots[k][1], dests[k] * 100);
+        sw_set_plain(slots[k][2], 2000);
+    }
+    sw_publish();
+    settle_tables();
+    sw_note(60, 1);
+    run(state);
+}
+
+// The worst case's one voice through osc_render, 128 frames a round as the render loop gives
+// them; with moving inputs, WT POS, warp amount, pitch and the levels change every sub-block.
+void worst_case_oscillators(benchmark::State& state, bool moving) {
+    set_worst_case_patch();
+    sw_render(kFrames);  // the patch applied, the tables in their slots
+    const uint8_t* patch = synth_patches().working;
+    const TableSlotView slots[2] = {table_slot(0), table_slot(1)};
+    UnisonTable tables[2];
+    for (int32_t o = 0; o < 2; ++o) unison_setup(tables[o], patch, o, moving, false);
+    OscStreams streams;
+    osc_streams_init(streams);
+    OscVoiceState voice;
+    osc_voice_reset(voice);
+    osc_note_start(voice, patch, true, streams, nullptr, nullptr);
+    OscFrameInput steady;
+    osc_frame_input_from_patch(steady, patch);
+    OscSetupMemo memo{};
+    int32_t out[BUS_COUNT][SUB_BLOCK] = {};
+    int64_t frames = 0;
+    int32_t k = 0;
+    for (auto _ : state) {
+        for (int32_t sb = 0; sb < kFrames / SUB_BLOCK; ++sb, ++k) {
+            OscFrameInput in = steady;
+            if (moving) {
+                const int32_t swing = (k & 63) < 32 ? (k & 31) : 32 - (k & 31);  // a triangle, 64 sub-blocks
+                for (int32_t o = 0; o < 2; ++o) {
+                    in.pos[o] = steady.pos[o] + 300 * swing;
+                    in.amount[o] = steady.amount[o] + 100 * swing;
+                    in.pitch_oct_q24[o] = 20000 * swing + k % 4099;  // a vibrato: pitches seldom repeat
+                    in.level_q15[o] = steady.level_q15[o] - 200 * swing;
+                }
+                in.sub_level_q15 = steady.sub_level_q15 - 100 * swing;
+                in.noise_level_q15 = steady.noise_level_q15 - 50 * swing;
+            }
+            osc_render(voice, tables, in, slots, 60 * ONE_Q24, SUB_BLOCK, true, out, &memo);
+        }
+        benchmark::DoNotOptimize(out);
+        frames += kFrames;
+    }
+    report(state, frames);
+}
+
+void WorstCaseOscillatorsHeld(benchmark::State& state) { worst_case_oscillators(state, false); }
+void WorstCaseOscillatorsMoving(benchmark::State& state) { worst_case_oscillators(state, true); }
 
 }  // namespace
 
 BENCHMARK(DefaultPatchOneNote);
 BENCHMARK(DefaultPatchEightNotes);
 BENCHMARK(WorstCaseUnison);
+BENCHMARK(WorstCaseUnisonModulated);
+BENCHMARK(WorstCaseOscillatorsHeld);
+BENCHMARK(WorstCaseOscillatorsMoving);
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@ set(VORNA_ENGINE_SOURCES
   app/osc/WarpOscillator.cpp
   app/api/delay_api.cpp
   app/api/engine_api.cpp
+  app/api/live_api.cpp
   app/api/mod_api.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
@@ -10,6 +11,10 @@ set(VORNA_ENGINE_SOURCES
   app/curve.cpp
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
+  app/engine/live_chaos.cpp
+  app/engine/live_lfo_wave.cpp
+  app/engine/live_preview.cpp
+  app/engine/live_snapshot.cpp
   app/engine/voice_filter.cpp
   app/filterx/filter_common.cpp
   app/filterx/ladder_table.cpp

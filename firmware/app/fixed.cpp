@@ -142,4 +142,9 @@ uint32_t div_q30(uint32_t a, uint32_t b) {
 #endif
 }
 
-int32_t pitch_base_q24() { return log2_q24(440 * 544) - log2_q24(24000000); }
+int32_t pitch_base_q24() {
+    // Two series evaluations, worked out at the first call and kept (every filter set-up asks).
+    static int32_t base = 1;  // 1: not yet known (the value is negative)
+    if (base == 1) base = log2_q24(440 * 544) - log2_q24(24000000);
+    return base;
+}

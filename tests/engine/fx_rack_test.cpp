@@ -69,7 +69,7 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
             if (c.stereo_out) peak = std::max(peak, std::abs(right[size_t(i)]));
         }
         int32_t live[FX_LIVE_VALUES];
-        fx_live(*rack, 0, 0, live);
+        fx_live(*rack, live);
         EXPECT_EQ(live[13], peak);
         EXPECT_GT(peak, 0);
     }

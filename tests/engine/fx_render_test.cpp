@@ -81,4 +81,19 @@ TEST_F(Engine, ModulatedDelayMixReachesTheRack) {
     }
 }
 
+// The live readout shows the rack's meters: the output peak of the last block while a note
+// sounds, none after silence; no compressor level while none runs.
+TEST_F(Engine, LiveReadoutShowsTheRackMeters) {
+    sw_note(60, 1);
+    for (int32_t i = 0; i < 20; ++i) sw_render(128);
+    sw_live();
+    EXPECT_GT(sw_live_fx(13), 1 << 16);
+    for (int32_t band = 0; band < 3; ++band) EXPECT_EQ(sw_live_fx(band), -100 * 65536) << band;
+    EXPECT_EQ(sw_live_fx(12), 0) << "no distortion runs";
+    sw_note(60, 0);
+    for (int32_t i = 0; i < 2000; ++i) sw_render(128);
+    sw_live();
+    EXPECT_EQ(sw_live_fx(13), 0);
+}
+
 }  // namespace

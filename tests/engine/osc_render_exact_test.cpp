@@ -29,8 +29,33 @@ uint32_t ref_pitch_rate(int64_t semis_from_69_q24, int32_t mod_oct_q24) {
 
 bool ref_is_sync(int32_t m) { return m == WARP_SYNC || m == WARP_SYNC_WIN || m == WARP_SYNC_HALF_WIN; }
 
+// What a voice rendered through a set-up memo moves from in its next sub-block: its gains, WT
+// POS and read, and the sub and noise levels of its last sub-block.
+struct RefHistory {
+    bool valid = false;
+    int32_t count[2] = {};
+    int32_t gl[2][UNISON_MAX] = {}, gr[2][UNISON_MAX] = {};
+    int32_t pos[2] = {};
+    bool read_ok[2] = {};
+    TableRead read[2] = {};
+    TableSlotView slot[2] = {};
+    int32_t sub_level = 0, noise_level = 0;
+};
+
+int32_t ref_ramp(int32_t from, int32_t to, int n, int frames) {
+    const int64_t w = (int64_t(n + 1) << 16) / frames;
+    return from + int32_t(((int64_t(to) - from) * w) >> 16);
+}
+
+bool ref_same_slot(const TableSlotView& a, const TableSlotView& b) {
+    return a.data == b.data && a.generation == b.generation && a.frames == b.frames && a.scale_q12 == b.scale_q12 &&
+           a.edges == b.edges && a.edge_counts == b.edge_counts;
+}
+
 struct RefBlock {
     int32_t count;
+    int32_t from_l[UNISON_MAX], from_r[UNISON_MAX];  // the gains moved from, the gains themselves when none move
+    FrameGlide glide;
     uint32_t rate[UNISON_MAX];
     int32_t gl[UNISON_MAX], gr[UNISON_MAX];
     TableRead read;
@@ -39,8 +64,9 @@ struct RefBlock {
     int32_t bus;
 };
 
-void ref_prepare(RefBlock& b, int o, const OscVoiceState& v, const UnisonTable& t, const OscFrameInput& in,
-                 const TableSlotView& slot, int32_t pitch, bool stereo) {
+void ref_prepare(RefBlock& b, int o, const OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in,
+                 const TableSlotView& slot, int32_t pitch, int frames, bool stereo, const RefHistory* h) {
+    const UnisonTable& t = tables[o];
     b.count = clampi(t.count, 1, UNISON_MAX);
     b.bus = (in.dry & (o ? OSC_DRY_B : OSC_DRY_A)) ? BUS_DRY_L : BUS_FILTER_L;
     int32_t det[UNISON_MAX];
@@ -68,6 +94,16 @@ void ref_prepare(RefBlock& b, int o, const OscVoiceState& v, const UnisonTable& 
         b.gr[i] = mul_shr(gr[i], right, 15);
         any = any || b.gl[i] != 0 || (stereo && b.gr[i] != 0);
     }
+    // Gains that move from heard ones keep the oscillator heard for the sub-block.
+    bool moving = false, heard_before = false;
+    for (int i = 0; i < b.count; ++i) {
+        const bool had = h && i < h->count[o];
+        b.from_l[i] = had ? h->gl[o][i] : b.gl[i];
+        b.from_r[i] = had ? h->gr[o][i] : b.gr[i];
+        moving = moving || b.from_l[i] != b.gl[i] || b.from_r[i] != b.gr[i];
+        heard_before = heard_before || b.from_l[i] != 0 || b.from_r[i] != 0;
+    }
+    const bool heard = any || (moving && heard_before);
     uint64_t effective = fastest;
     const uint32_t prev = v.warp.sync_ratio_q16[o];
     if (ref_is_sync(t.warp)) {
@@ -75,24 +111,53 @@ void ref_prepare(RefBlock& b, int o, const OscVoiceState& v, const UnisonTable& 
         const uint32_t from = prev ? prev : to;
         effective = (uint64_t(fastest) * (from > to ? from : to)) >> 16;
     }
+    const bool needed = heard || warp_source(tables[1 - o].warp) == WSRC_PARTNER;
     table_read_setup(b.read, slot, in.pos[o], effective);
     warp_setup(b.warp, t.warp, in.amount[o], prev, b.read);
-    b.active = b.read.f0 && any;
+    if (!needed) b.warp.mode = WARP_OFF, b.warp.source = WSRC_NONE;
+    if (h && needed && h->read_ok[o] && h->pos[o] != in.pos[o] && ref_same_slot(h->slot[o], slot) && b.read.f0) {
+        b.glide.from = h->read[o];
+        b.glide.from.segments = nullptr;  // the reference reads samples
+        for (int n = 0; n < frames; ++n) b.glide.w_q16[n] = int32_t((int64_t(n + 1) << 16) / frames);
+        b.read.glide = &b.glide;
+    }
+    b.active = b.read.f0 && heard;
+}
+
+// Keeps what the next sub-block moves from.
+void ref_remember(RefHistory& h, const RefBlock bl[2], const OscFrameInput& in, const TableSlotView slots[2],
+                  int32_t sub_level, int32_t noise_level, const UnisonTable tables[2]) {
+    h.valid = true;
+    for (int o = 0; o < 2; ++o) {
+        const RefBlock& b = bl[o];
+        h.count[o] = b.count;
+        for (int i = 0; i < b.count; ++i) h.gl[o][i] = b.gl[i], h.gr[o][i] = b.gr[i];
+        h.pos[o] = in.pos[o];
+        const bool needed = b.active || warp_source(tables[1 - o].warp) == WSRC_PARTNER;
+        h.read_ok[o] = needed && b.read.f0;
+        h.read[o] = b.read;
+        h.read[o].glide = nullptr;
+        h.slot[o] = slots[o];
+    }
+    h.sub_level = sub_level;
+    h.noise_level = noise_level;
 }
 
 int32_t ref_source(int32_t source, int32_t partner, const int32_t* sub, const int32_t* noise, int n) {
     return source == WSRC_PARTNER ? partner : source == WSRC_SUB ? sub[n] : source == WSRC_NOISE ? noise[n] : 0;
 }
 
-void ref_mix(int32_t s, const RefBlock& b, int i, int n, bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK]) {
-    out[b.bus][n] += int32_t((int64_t(s) * b.gl[i]) >> 6);
-    if (stereo) out[b.bus + 1][n] += int32_t((int64_t(s) * b.gr[i]) >> 6);
+void ref_mix(int32_t s, const RefBlock& b, int i, int n, int frames, bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK]) {
+    out[b.bus][n] += int32_t((int64_t(s) * ref_ramp(b.from_l[i], b.gl[i], n, frames)) >> 6);
+    if (stereo) out[b.bus + 1][n] += int32_t((int64_t(s) * ref_ramp(b.from_r[i], b.gr[i], n, frames)) >> 6);
 }
 
+// h: what the voice moves from (kept and updated), or null when every value takes effect at once.
 void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in, const TableSlotView slots[2],
-                int32_t pitch, int frames, bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK]) {
+                int32_t pitch, int frames, bool stereo, int32_t out[BUS_COUNT][SUB_BLOCK], RefHistory* h) {
+    const RefHistory* from = h && h->valid ? h : nullptr;
     RefBlock bl[2];
-    for (int o = 0; o < 2; ++o) ref_prepare(bl[o], o, v, tables[o], in, slots[o], pitch, stereo);
+    for (int o = 0; o < 2; ++o) ref_prepare(bl[o], o, v, tables, in, slots[o], pitch, frames, stereo, from);
     RefBlock& a = bl[0];
     RefBlock& b = bl[1];
     auto needed = [](const RefBlock& x, const RefBlock& y) {
@@ -110,7 +175,10 @@ void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
     const bool warp_sub = reads(a, b, WSRC_SUB) || reads(b, a, WSRC_SUB);
     const bool warp_noise = reads(a, b, WSRC_NOISE) || reads(b, a, WSRC_NOISE);
     int32_t sub[SUB_BLOCK] = {}, noise[SUB_BLOCK] = {};
-    const bool sub_noise = in.sub_level_q15 != 0 || in.noise_level_q15 != 0 || warp_sub || warp_noise;
+    const int32_t sub_from = from ? from->sub_level : sub_level;
+    const int32_t noise_from = from ? from->noise_level : noise_level;
+    const bool sub_noise = in.sub_level_q15 != 0 || in.noise_level_q15 != 0 || sub_from != 0 || noise_from != 0 ||
+                           warp_sub || warp_noise;
     if (sub_noise) {
         sub_render(&sn.sub_phase, sub_inc, in.sub_shape, sub, frames);
         noise_render(sn, v.noise_seed, in.noise_color, noise_rate_q16(in.noise_pitch), noise, frames);
@@ -129,8 +197,8 @@ void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
             for (int n = 0; n < frames; ++n) {
                 const int32_t sb = has_b ? warp_sample(b.warp, b.read, vb, n, ref_source(b.warp.source, prev, sub, noise, n)) : 0;
                 const int32_t sa = has_a ? warp_sample(a.warp, a.read, va, n, ref_source(a.warp.source, sb, sub, noise, n)) : 0;
-                if (has_a && a.active) ref_mix(sa, a, i, n, stereo, out);
-                if (has_b && b.active) ref_mix(sb, b, i, n, stereo, out);
+                if (has_a && a.active) ref_mix(sa, a, i, n, frames, stereo, out);
+                if (has_b && b.active) ref_mix(sb, b, i, n, frames, stereo, out);
                 prev = sa;
             }
             v.warp.partner_a[i] = int16_t(clampi(prev, -32768, 32767));
@@ -150,12 +218,12 @@ void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
                 for (int n = 0; n < frames; ++n) {
                     int32_t s;
                     if (x.warp.mode == WARP_OFF) {
-                        s = table_read(x.read, wv.phase);
+                        s = table_read_at(x.read, wv.phase, n);
                         wv.phase += wv.rate;
                     } else {
                         s = warp_sample(x.warp, x.read, wv, n, ref_source(x.warp.source, 0, sub, noise, n));
                     }
-                    ref_mix(s, x, i, n, stereo, out);
+                    ref_mix(s, x, i, n, frames, stereo, out);
                 }
                 ph = wv.phase;
             }
@@ -169,7 +237,8 @@ void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
         const int32_t sbus = (in.dry & OSC_DRY_SUB) ? BUS_DRY_L : BUS_FILTER_L;
         const int32_t nbus = (in.dry & OSC_DRY_NOISE) ? BUS_DRY_L : BUS_FILTER_L;
         for (int n = 0; n < frames; ++n) {
-            const int32_t s = (sub[n] * sub_level) >> 6, z = (noise[n] * noise_level) >> 6;
+            const int32_t s = (sub[n] * ref_ramp(sub_from, sub_level, n, frames)) >> 6;
+            const int32_t z = (noise[n] * ref_ramp(noise_from, noise_level, n, frames)) >> 6;
             out[sbus][n] += s;
             out[nbus][n] += z;
             if (stereo) {
@@ -178,6 +247,7 @@ void ref_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInp
             }
         }
     }
+    if (h) ref_remember(*h, bl, in, slots, sub_level, noise_level, tables);
 }
 
 // ---- Configurations. ----
@@ -223,6 +293,7 @@ void check_once(const Case& c, double note, int blocks, bool with_memo) {
     v.patch.set(c.fields);
     v.start();
     OscVoiceState ref = v.state;
+    RefHistory history;
     int64_t energy = 0;
     const int32_t pitch = int32_t(note * kQ24);
     for (int k = 0; k < blocks; ++k) {
@@ -234,7 +305,7 @@ void check_once(const Case& c, double note, int blocks, bool with_memo) {
         for (int b = 0; b < 4; ++b)
             for (int n = 0; n < SUB_BLOCK; ++n) got[b][n] = want[b][n] = 7 * b + n;  // the render adds
         osc_render(v.state, v.tables, in, v.slots, pitch, frames, c.stereo, got, with_memo ? &memo : nullptr);
-        ref_render(ref, v.tables, in, v.slots, pitch, frames, c.stereo, want);
+        ref_render(ref, v.tables, in, v.slots, pitch, frames, c.stereo, want, with_memo ? &history : nullptr);
         for (int b = 0; b < 4; ++b)
             for (int n = 0; n < SUB_BLOCK; ++n) {
                 ASSERT_EQ(got[b][n], want[b][n]) << c.name << " block " << k << " bus " << b << " frame " << n;
@@ -308,6 +379,28 @@ std::vector<Case> cases() {
           {NOISE_PITCH, 20000}, {FILTER_S, 0}, {FILTER_A, 0}, {A_WARP, WARP_FM_SUB}, {A_AMT, 30000},
           {B_LEVEL, 40000}, {B_WARP, WARP_AM_NOISE}, {B_AMT, 50000}}},
         {"silent oscillators feeding nothing", {{A_LEVEL, 0}, {SUB_LEVEL, 30000}}},
+        // The pitch alone moving, through the levels, under a warp that reads the table at set-up.
+        {"pitch moving alone", {{A_UNISON, 4}, {A_WARP, WARP_REMAP_8SQR}, {A_AMT, 30000}, {B_LEVEL, 40000}, {B_POS, 0x7000}},
+         [](OscFrameInput& in, int k) {
+             in.pitch_oct_q24[0] = k * 1500000;
+             in.pitch_oct_q24[1] = -k * 900000;
+         }},
+        // Levels in and out of silence, WT POS across frames with edges, sub and noise levels.
+        {"levels, positions, sub and noise moving every sub-block",
+         {{A_UNISON, 3}, {A_DETUNE, 20000}, {B_LEVEL, 40000}, {SUB_LEVEL, 30000}, {NOISE_LEVEL, 30000}},
+         [](OscFrameInput& in, int k) {
+             in.level_q15[0] = (k * 3001) % 32769;
+             in.level_q15[1] = k % 6 < 3 ? 0 : 20000 - 400 * k;
+             in.pos[0] = 0x5000 + 0x300 * k;
+             in.pos[1] = (0x1800 * k) % 65536;
+             in.sub_level_q15 = (k % 3) * 9000;
+             in.noise_level_q15 = (k % 4) * 5000;
+         },
+         true,
+         [](Voice& v, int k) {
+             if (k == 0)
+                 for (int o = 0; o < 2; ++o) unison_setup(v.tables[o], v.patch.b, o, true, false);
+         }},
     };
 }
 
@@ -332,6 +425,7 @@ TEST(OscRenderExact, SamplesRewrittenUnderAHeldNoteAreHeardAtOnce) {
 TEST(OscRenderExact, VoicesAtDifferentPositionsTakingTurnsReadTheirOwnFrames) {
     Voice voices[2];
     OscVoiceState refs[2];
+    RefHistory histories[2];
     OscSetupMemo memos[2] = {};
     for (int k = 0; k < 2; ++k) {
         Voice& v = voices[k];
@@ -349,7 +443,7 @@ TEST(OscRenderExact, VoicesAtDifferentPositionsTakingTurnsReadTheirOwnFrames) {
             in.pos[0] = k == 0 ? 0x2000 : 0xd000;
             int32_t got[BUS_COUNT][SUB_BLOCK] = {}, want[BUS_COUNT][SUB_BLOCK] = {};
             osc_render(v.state, v.tables, in, v.slots, pitch, SUB_BLOCK, true, got, &memos[k]);
-            ref_render(refs[k], v.tables, in, v.slots, pitch, SUB_BLOCK, true, want);
+            ref_render(refs[k], v.tables, in, v.slots, pitch, SUB_BLOCK, true, want, &histories[k]);
             for (int b = 0; b < 4; ++b)
                 for (int n = 0; n < SUB_BLOCK; ++n)
                     ASSERT_EQ(got[b][n], want[b][n]) << "voice " << k << " block " << block << " bus " << b;

@@ -34,8 +34,12 @@ int32_t svf_damp(uint16_t resonance) {
     return int32_t((uint32_t(ONE_Q30) - sqrt_q30(sqrt_q30(r))) >> 1);
 }
 
+// 0.5 / g - g / 8 falls to 0.5 at g = 2 (sqrt 2 - 1): up to there (cutoffs below about 12 kHz)
+// the limit is 0.5 without the division. The largest g whose integer form still gives 0.5.
+constexpr int32_t kLimitAtHalf = 0x3504f334;
+
 int32_t svf_limit(int32_t g_q30) {
-    if (g_q30 <= 0) return ONE_Q30 / 2;
+    if (g_q30 <= kLimitAtHalf) return ONE_Q30 / 2;
     const int64_t lim = int64_t(udiv64(uint64_t(1) << 59, uint32_t(g_q30))) - (g_q30 >> 3);
     return int32_t(lim < 0 ? 0 : (lim > ONE_Q30 / 2 ? ONE_Q30 / 2 : lim));
 }

@@ -14,11 +14,14 @@ constexpr int32_t kStepLimit = 0x6aaaaab;    // +-5/6 (Q27): the largest band st
 constexpr int32_t kStageLimit = 0xc000000;   // +-1.5 (Q27): what passes between two stages
 constexpr int32_t kFourTwentySevenths = 0x97b425e;  // 4/27 in Q30
 
-inline int32_t round_mul30(int32_t a, int32_t b) { return int32_t((int64_t(a) * b + (1 << 29)) >> 30); }
+// The per-sample steps are forced inline: the integrators then stay in registers through a call.
+#define SVF_INLINE inline __attribute__((always_inline))
+
+SVF_INLINE int32_t round_mul30(int32_t a, int32_t b) { return int32_t((int64_t(a) * b + (1 << 29)) >> 30); }
 
 // One step of a core at coefficient g (Q30), its half and damping d (Q30), states Q27.
 template <int C>
-inline void step(SvfStage& s, int32_t in, int32_t g, int32_t g_half, int32_t d) {
+SVF_INLINE void step(SvfStage& s, int32_t in, int32_t g, int32_t g_half, int32_t d) {
     if (C == CORE_ONE_POLE) {
         s.low += round_mul30(s.high, g);
         s.high = in - s.low;
@@ -42,7 +45,7 @@ inline void step(SvfStage& s, int32_t in, int32_t g, int32_t g_half, int32_t d) 
 template <int Mask>
 struct MaskTap {
     explicit MaskTap(const int32_t*) {}
-    int32_t operator()(const SvfStage& s) const {
+    SVF_INLINE int32_t operator()(const SvfStage& s) const {
         return (Mask & TAP_LOW ? s.low : 0) + (Mask & TAP_BAND ? s.band : 0) + (Mask & TAP_HIGH ? s.high : 0) +
                (Mask & TAP_NOTCH ? s.notch : 0);
     }
@@ -53,7 +56,7 @@ struct MaskTap {
 struct WeightTap {
     int32_t low, band, high, notch;
     explicit WeightTap(const int32_t* w) : low(w[0]), band(w[1]), high(w[2]), notch(w[3]) {}
-    int32_t operator()(const SvfStage& s) const {
+    SVF_INLINE int32_t operator()(const SvfStage& s) const {
         return int32_t((int64_t(s.low) * low) >> 30) + int32_t((int64_t(s.band) * band) >> 30) +
                int32_t((int64_t(s.high) * high) >> 30) + int32_t((int64_t(s.notch) * notch) >> 30);
     }
@@ -67,7 +70,7 @@ struct Coefficients {
 };
 
 // What passes from the first stage to the second: clamped to +-1.5 and shaped by v - 4 v^3 / 27.
-inline int32_t between_stages(int32_t out) {
+SVF_INLINE int32_t between_stages(int32_t out) {
     const int64_t s = out > kStageLimit ? kStageLimit : (out < -kStageLimit ? -kStageLimit : out);
     const int64_t cube = (s * ((s * s) >> 27)) >> 27;
     return int32_t(s - ((cube * kFourTwentySevenths) >> 30));
@@ -94,7 +97,7 @@ struct Chain {
     // Two steps of a core on one input value, then the half-band sum of the tap before them and
     // the two after.
     template <int C, class Tap>
-    static int32_t oversampled(SvfStage& s, int32_t& before, int32_t in, int32_t g, int32_t g_half, int32_t d, const Tap& tap) {
+    static SVF_INLINE int32_t oversampled(SvfStage& s, int32_t& before, int32_t in, int32_t g, int32_t g_half, int32_t d, const Tap& tap) {
         step<C>(s, in, g, g_half, d);
         const int32_t first = tap(s);
         step<C>(s, in, g, g_half, d);
@@ -104,7 +107,7 @@ struct Chain {
         return out;
     }
 
-    int32_t sample(int32_t x) {
+    SVF_INLINE int32_t sample(int32_t x) {
         const int32_t u = filter_shape(x, k.drive);
         const int32_t in = int32_t((int64_t(u) * k.gain) >> 28) * 8;  // Q27; unity at gain 0.25
         int32_t out = oversampled<C1>(st1, before1, in, k.g1, k.g1_half, k.d1, tap1);

@@ -106,12 +106,10 @@ bool fx_rack_process(FxRack& rack, int32_t* left, int32_t* right, int32_t frames
     return stereo_out;
 }
 
-void fx_live(const FxRack& rack, int32_t peak_left, int32_t peak_right, int32_t out[FX_LIVE_VALUES]) {
+void fx_live(const FxRack& rack, int32_t out[FX_LIVE_VALUES]) {
     fill_bytes(reinterpret_cast<uint8_t*>(out), 0, FX_LIVE_VALUES * 4);
     out[0] = out[1] = out[2] = kNoLevelDb;
     out[12] = (rack.active & bit(FX_DISTORTION)) ? rack.dist_input_peak : 0;
     out[13] = rack.output_peak;
     out[14] = kNoLevelDb;
-    out[18] = peak_left;
-    out[19] = peak_right;
 }

@@ -7,7 +7,8 @@
 #include "fx_effects.h"
 #include "synth/fx_switch.h"
 
-constexpr int32_t FX_LIVE_VALUES = 20;
+// The rack's values of the live readout; the engine's output peaks follow them there.
+constexpr int32_t FX_LIVE_VALUES = 18;
 
 // All zero at engine start: every state clear, nothing active.
 struct FxRack {
@@ -29,6 +30,6 @@ void fx_rack_refresh(FxRack& rack, const uint8_t* image, uint64_t tempo_rate_q33
 // Runs one block (Q24, at most 128 frames) in place; `stereo_in` says whether `right` holds a
 // signal. Returns whether `right` holds the right channel afterwards.
 bool fx_rack_process(FxRack& rack, int32_t* left, int32_t* right, int32_t frames, bool stereo_in);
-// The rack's part of the live readout; the last two values are the engine's output peaks,
-// which the caller holds.
-void fx_live(const FxRack& rack, int32_t peak_left, int32_t peak_right, int32_t out[FX_LIVE_VALUES]);
+// The rack's part of the live readout: the compressors' levels, gains and thresholds (dB Q16),
+// the distortion's input peak, the rack's output peak, the flanger's and phaser's phases.
+void fx_live(const FxRack& rack, int32_t out[FX_LIVE_VALUES]);

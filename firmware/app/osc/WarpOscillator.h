@@ -34,7 +34,8 @@ struct OscWarpState {
     uint32_t sync_ratio_q16[2];       // sync ratio reached at the end of the last sub-block, 0 none
     int16_t partner_a[UNISON_MAX];    // A's last sample per unison voice (B's cross-modulation source)
     SubNoiseState sub_noise;          // sub phase and noise generator
-    uint8_t reserved[28];
+    bool rendered;                    // a sub-block was rendered since the fresh start
+    uint8_t reserved[27];
 };
 static_assert(sizeof(OscWarpState) == 76, "the voice record holds 76 bytes of oscillator state");
 
@@ -80,22 +81,29 @@ struct OscFrameInput {
     uint8_t dry;               // OSC_DRY_* bits
 };
 
-// Everything one oscillator needs for one sub-block.
+// Everything one oscillator needs for one sub-block, in three parts set up apart: the rates
+// (from the pitch), the gains (from level, pan, blend, fade) and the read with its warp (from
+// WT POS, the warp amount and the rates).
 struct OscBlock {
     int32_t count;
     uint32_t rate[UNISON_MAX];
+    uint32_t fastest;         // the largest of the rates
     int32_t gain_l[UNISON_MAX], gain_r[UNISON_MAX];  // Q15, all factors included
+    bool audible;             // some gain is not 0 (a left one, or a right one when stereo)
     uint64_t effective_rate;  // what the level is chosen for: the fastest rate times the sync ratio
     TableRead read;
     uint32_t read_stamp;      // the read cache's stamp of read (see read_cache_find)
     WarpSetup warp;
+    bool read_set;            // read and warp set up: heard, or read by the partner
     bool active;  // heard: a table, a fade and some gain
     int32_t bus;  // BUS_FILTER_L or BUS_DRY_L
     uint32_t sync_from_q16, sync_to_q16;  // sync ratio at the sub-block's start and end (sync modes)
 };
 
-// A voice's oscillator set-up of its last sub-block and what it was made from: a sub-block with
-// the same inputs renders from it as it stands (held notes with nothing moving set up once).
+// A voice's oscillator set-up of its last sub-block and what it was made from. A sub-block sets
+// up again only the parts whose inputs changed (held notes with nothing moving set up once), and
+// moves from the last sub-block's gains, WT POS and sub and noise levels to its own across its
+// frames, so that a change never jumps within a sample.
 // Zero-initialise before first use; the caller keeps one per voice.
 struct OscSetupMemo {
     bool valid;
@@ -109,6 +117,7 @@ struct OscSetupMemo {
     OscBlock blocks[2];
     uint32_t sub_inc;     // the sub's phase increment
     uint32_t noise_rate;  // the noise's rate (noise_rate_q16)
+    int32_t sub_level_q15, noise_level_q15;  // as mixed: with the random volume (and noise's 0.4)
 };
 
 // Start-up: computes the pitch reference and empties the memos of rates and table reads.
@@ -140,7 +149,8 @@ void osc_frame_input_from_patch(OscFrameInput& in, const uint8_t* patch);
 // (BUS_FILTER_L, BUS_DRY_L) are written, with the left gains. Slot frames hold no edges; each
 // edge adds its height (1/EDGE_UNIT of full scale, not scaled by the table scale) times the
 // band-limited step of the level read.
-// memo: the voice's set-up memo, or null to set up afresh.
+// memo: the voice's set-up memo, or null to set up afresh; without one every value takes effect
+// at the sub-block's first sample. With one, the first sub-block after a fresh start does so too.
 void osc_render(OscVoiceState& v, const UnisonTable tables[2], const OscFrameInput& in,
                 const TableSlotView slots[2], int32_t note_pitch_q24, int32_t frames, bool stereo,
                 int32_t out[BUS_COUNT][SUB_BLOCK], OscSetupMemo* memo = nullptr);

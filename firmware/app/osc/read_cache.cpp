@@ -10,13 +10,17 @@ struct Entry {
     bool asked;          // read once from its samples: the next ask builds the segments
     uint32_t stamp;      // a new value whenever read changes
     TableRead read;
+    int32_t buffer;      // which of the two segment buffers read's segments go to
+    uint32_t last_stamp; // the stamp of the read before, whose segments the other buffer keeps
 };
 
 uint32_t g_stamp = 0;  // the last stamp given
 
 Entry g_entries[2][TABLE_LEVELS];
-CubicSegment g_segments[2][FRAME_BYTES];  // each level's segments from kLevelStart[level]
-TableRead g_uncached;                      // the read of an oscillator out of range
+// Two buffers per oscillator, each level's segments from kLevelStart[level]: a new read builds in
+// the other buffer, so the read before keeps its segments for the sub-block that glides from it.
+CubicSegment g_segments[2][2][FRAME_BYTES];
+TableRead g_uncached;  // the read of an oscillator out of range
 
 bool holds(const Entry& e, const TableSlotView& slot, int32_t pos) {
     return e.data == slot.data && e.generation == slot.generation && e.frames == slot.frames &&
@@ -35,6 +39,8 @@ const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t
     }
     Entry& e = g_entries[osc][level];
     if (!e.data || !holds(e, slot, pos)) {
+        e.last_stamp = e.read.segments ? e.stamp : 0;
+        e.buffer ^= 1;
         table_read_setup_level(e.read, slot, pos, level);
         e.data = slot.data;
         e.generation = slot.generation;
@@ -48,7 +54,7 @@ const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t
         // A segment costs about one plain read of the samples, or half a blended one.
         const bool repaid = reads * (e.read.m_q15 ? 2 : 1) >= kLevelLength[level];
         if (repaid || e.asked) {
-            CubicSegment* segments = g_segments[osc] + kLevelStart[level];
+            CubicSegment* segments = g_segments[osc][e.buffer] + kLevelStart[level];
             table_read_segments(e.read, segments);
             e.read.segments = segments;
             e.stamp = ++g_stamp;
@@ -66,4 +72,10 @@ void read_cache_reset() {
 
 bool read_cache_unchanged(int32_t osc, int32_t level, uint32_t stamp) {
     return uint32_t(osc) < 2u && uint32_t(level) < uint32_t(TABLE_LEVELS) && g_entries[osc][level].stamp == stamp;
+}
+
+bool read_cache_keeps_segments(int32_t osc, int32_t level, uint32_t stamp) {
+    if (uint32_t(osc) >= 2u || uint32_t(level) >= uint32_t(TABLE_LEVELS)) return false;
+    const Entry& e = g_entries[osc][level];
+    return stamp != 0 && (e.stamp == stamp || e.last_stamp == stamp);
 }

@@ -18,5 +18,8 @@ const TableRead& read_cache_find(int32_t osc, const TableSlotView& slot, int32_t
 // Whether the read that gave stamp (oscillator osc, level) is still what the cache holds,
 // segments included: a copy of it is then still good.
 bool read_cache_unchanged(int32_t osc, int32_t level, uint32_t stamp);
+// Whether the segments of the read that gave stamp are still in place: it is the read the cache
+// holds, or the one it held before (whose segments stay until the next new read).
+bool read_cache_keeps_segments(int32_t osc, int32_t level, uint32_t stamp);
 // Empties every entry. Stamps go on counting, so a stamp kept from before never matches again.
 void read_cache_reset();

@@ -67,36 +67,11 @@ void keep_largest_edges(MergedEdges& m, TableRead& r) {
     }
 }
 
-template <class R>
-void read_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
-    const R local = rd;  // a copy: the stores below cannot reach it
-    uint32_t ph = *phase;
-    for (int32_t n = 0; n < frames; ++n) {
-        out[n] = local(ph);
-        ph += rate;
-    }
-    *phase = ph;
-}
-
+// Readers that read in blocks: phases first, then the reads and the mix, each a loop without
+// branches.
 template <bool Stereo, class R>
-void read_mix_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr, int32_t* __restrict left,
-                   int32_t* __restrict right, int32_t frames) {
-    const R local = rd;
-    uint32_t ph = *phase;
-    for (int32_t n = 0; n < frames; ++n) {
-        // One 64-bit multiply per side: the same value as GainQ24 (the split is for vectors).
-        const int64_t y = local(ph);
-        left[n] += int32_t((y * gl) >> 6);
-        if (Stereo) right[n] += int32_t((y * gr) >> 6);
-        ph += rate;
-    }
-    *phase = ph;
-}
-
-// The same for segments: phases first, then the reads and the mix, each a loop without branches.
-template <bool Stereo>
-void read_mix_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr,
-                   int32_t* __restrict left, int32_t* __restrict right, int32_t frames) {
+void block_mix_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr, int32_t* __restrict left,
+                    int32_t* __restrict right, int32_t frames) {
     uint32_t p[SUB_BLOCK];
     int32_t y[SUB_BLOCK];
     const uint32_t ph = *phase;
@@ -109,12 +84,42 @@ void read_mix_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_
     *phase = ph + uint32_t(frames) * rate;
 }
 
-void read_loop(const SegmentRead& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
-    uint32_t p[SUB_BLOCK];
-    const uint32_t ph = *phase;
-    linear_phases(ph, rate, p, frames);
-    segment_reads(rd, p, out, frames);
-    *phase = ph + uint32_t(frames) * rate;
+template <class R>
+void read_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t* out, int32_t frames) {
+    if constexpr (ReadsInBlocks<R>::value) {
+        uint32_t p[SUB_BLOCK];
+        const uint32_t ph = *phase;
+        linear_phases(ph, rate, p, frames);
+        segment_reads(rd, p, out, frames);
+        *phase = ph + uint32_t(frames) * rate;
+    } else {
+        const R local = rd;  // a copy: the stores below cannot reach it
+        uint32_t ph = *phase;
+        for (int32_t n = 0; n < frames; ++n) {
+            out[n] = read_at(local, ph, n);
+            ph += rate;
+        }
+        *phase = ph;
+    }
+}
+
+template <bool Stereo, class R>
+void read_mix_loop(const R& rd, uint32_t* phase, uint32_t rate, int32_t gl, int32_t gr, int32_t* __restrict left,
+                   int32_t* __restrict right, int32_t frames) {
+    if constexpr (ReadsInBlocks<R>::value) {
+        block_mix_loop<Stereo>(rd, phase, rate, gl, gr, left, right, frames);
+    } else {
+        const R local = rd;
+        uint32_t ph = *phase;
+        for (int32_t n = 0; n < frames; ++n) {
+            // One 64-bit multiply per side: the same value as GainQ24 (the split is for vectors).
+            const int64_t y = read_at(local, ph, n);
+            left[n] += int32_t((y * gl) >> 6);
+            if (Stereo) right[n] += int32_t((y * gr) >> 6);
+            ph += rate;
+        }
+        *phase = ph;
+    }
 }
 
 }  // namespace
@@ -172,6 +177,7 @@ void table_read_setup_level(TableRead& r, const TableSlotView& slot, int32_t pos
     r.m_q15 = 0;
     r.edges = 0;
     r.segments = nullptr;
+    r.glide = nullptr;
     r.level = level < 0 ? 0 : level >= TABLE_LEVELS ? TABLE_LEVELS - 1 : level;
     r.bits = kLevelBits[r.level];
     r.scale_q12 = slot.scale_q12 < 0 ? 0 : slot.scale_q12 > 0x4000 ? 0x4000 : slot.scale_q12;

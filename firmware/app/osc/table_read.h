@@ -7,6 +7,8 @@
 #include "osc/step_residual.h"
 #include "wavetable/table_slot.h"
 
+struct FrameGlide;
+
 // What one oscillator reads during one sub-block (rebuilt every sub-block).
 struct TableRead {
     const int8_t* f0;         // the level's samples of the first frame; null: silence
@@ -19,6 +21,15 @@ struct TableRead {
     uint32_t edge_at[FRAME_MAX_EDGES];    // positions, phase units
     int32_t edge_gain[FRAME_MAX_EDGES];   // heights, Q15 of full scale
     const CubicSegment* segments;         // the frame's segments when built, else null
+    const FrameGlide* glide;              // while WT POS moves across the sub-block, else null
+};
+
+// WT POS moving across a sub-block: the read of the previous sub-block's position fades into
+// this one's (the read the glide hangs on), sample n by w_q16[n] of the way; the last sample
+// reads this position alone.
+struct FrameGlide {
+    TableRead from;            // its own glide null; its segments only while the read cache keeps them
+    int32_t w_q16[SUB_BLOCK];  // 0..65536 (65536 at the last sample)
 };
 
 // The level whose highest harmonic stays at or below half the sample rate for an effective
@@ -66,6 +77,14 @@ inline int32_t edges_read(const TableRead& r, uint32_t ph) {
 inline int32_t table_read(const TableRead& r, uint32_t ph) {
     if (!r.f0) return 0;
     return ((frame_read(r, ph) * r.scale_q12) >> 12) + edges_read(r, ph);
+}
+
+// table_read for sample n of the sub-block, following a glide.
+inline int32_t table_read_at(const TableRead& r, uint32_t ph, int32_t n) {
+    const int32_t to = table_read(r, ph);
+    if (!r.glide || !r.f0) return to;
+    const int32_t from = table_read(r.glide->from, ph);
+    return from + int32_t((int64_t(to) - from) * r.glide->w_q16[n] >> 16);
 }
 
 // The Catmull-Rom segments of r's frame (pair) at its level, 1 << r.bits of them: reading them
@@ -159,15 +178,72 @@ struct PlainRead {
     int32_t operator()(uint32_t ph) const { return table_read(r, ph); }
 };
 
+// A gliding read whose two positions both read from segments (From, To: SegmentRead or
+// EdgeRead<SegmentRead>), sample n of the sub-block at a time through read_at.
+template <class From, class To>
+struct GlideSegmentRead {
+    From from;
+    To to;
+    const int32_t* w_q16;
+    explicit GlideSegmentRead(const TableRead& r) : from(r.glide->from), to(r), w_q16(r.glide->w_q16) {}
+    __attribute__((always_inline)) int32_t at(uint32_t ph, int32_t n) const {
+        const int32_t a = from(ph), b = to(ph);
+        return a + int32_t((int64_t(b) - a) * w_q16[n] >> 16);
+    }
+};
+using GlideSegments = GlideSegmentRead<SegmentRead, SegmentRead>;
+
+// segment_reads of a glide between two edgeless positions: both reads, then the fade.
+inline void segment_reads(const GlideSegments& rd, const uint32_t* __restrict p, int32_t* __restrict y,
+                          int32_t frames) {
+    int32_t a[SUB_BLOCK];
+    segment_reads(rd.from, p, a, frames);
+    segment_reads(rd.to, p, y, frames);
+    for (int32_t n = 0; n < frames; ++n) y[n] = a[n] + int32_t((int64_t(y[n]) - a[n]) * rd.w_q16[n] >> 16);
+}
+
+// The readers that segment_reads reads a sub-block's worth of phases with, in loops without
+// branches: the block loops work out their phases first for these.
+template <class R>
+struct ReadsInBlocks {
+    static constexpr bool value = false;
+};
+template <>
+struct ReadsInBlocks<SegmentRead> {
+    static constexpr bool value = true;
+};
+template <>
+struct ReadsInBlocks<GlideSegments> {
+    static constexpr bool value = true;
+};
+
 // An empty slot.
 struct SilentRead {
     int32_t operator()(uint32_t) const { return 0; }
 };
 
+// What reader rd gives for sample n of the sub-block at phase ph: readers of a position that
+// holds read the same for every sample.
+template <class R>
+__attribute__((always_inline)) inline int32_t read_at(const R& rd, uint32_t ph, int32_t) {
+    return rd(ph);
+}
+inline int32_t read_at(const PlainRead& rd, uint32_t ph, int32_t n) { return table_read_at(rd.r, ph, n); }
+template <class From, class To>
+__attribute__((always_inline)) inline int32_t read_at(const GlideSegmentRead<From, To>& rd, uint32_t ph, int32_t n) {
+    return rd.at(ph, n);
+}
+
 // Calls f with the reader that fits r.
 template <class F>
 inline void with_reader(const TableRead& r, F&& f) {
     if (!r.f0) f(SilentRead{});
+    else if (r.glide) {
+        const TableRead& from = r.glide->from;
+        if (!from.f0 || !from.segments || !r.segments) f(PlainRead{r});
+        else if (from.edges || r.edges) f(GlideSegmentRead<EdgeRead<SegmentRead>, EdgeRead<SegmentRead>>(r));
+        else f(GlideSegmentRead<SegmentRead, SegmentRead>(r));
+    }
     else if (r.edges) {
         if (r.segments) f(EdgeRead<SegmentRead>(r));
         else if (r.m_q15) f(EdgeRead<FrameRead<true>>(r));

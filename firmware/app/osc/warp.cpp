@@ -76,8 +76,8 @@ inline bool near_cycle_end(uint32_t ph, uint32_t inc) { return ph + inc - 1 < 2 
 // SYNC's correction for the jump where the cycle restarts, for the samples next to it (out of
 // line: once per cycle).
 template <class R>
-__attribute__((noinline)) int32_t sync_fix(const R& rd, uint32_t ph, uint32_t inc, uint32_t end) {
-    return step_at(ph, inc, 0, large(rd(0) - rd(end)));
+__attribute__((noinline)) int32_t sync_fix(const R& rd, uint32_t ph, uint32_t inc, uint32_t end, int32_t n) {
+    return step_at(ph, inc, 0, large(read_at(rd, 0, n) - read_at(rd, end, n)));
 }
 
 // One warped sample at phase ph for mode (w's mode, or a constant for the block loops), read
@@ -89,10 +89,10 @@ __attribute__((always_inline)) inline int32_t warp_at(int32_t mode, const WarpSe
     switch (mode) {
     case WARP_SYNC: case WARP_SYNC_WIN: case WARP_SYNC_HALF_WIN: {
         const uint32_t ratio = sync_ratio_at(w, n);
-        y = rd(uint32_t((uint64_t(ph) * ratio) >> 16));
+        y = read_at(rd, uint32_t((uint64_t(ph) * ratio) >> 16), n);
         if (mode == WARP_SYNC) {
             const uint32_t end = ratio << 16;  // where the synced phase stands as the cycle ends
-            if (__builtin_expect(near_cycle_end(ph, inc), 0) && end != 0) y += sync_fix(rd, ph, inc, end);
+            if (__builtin_expect(near_cycle_end(ph, inc), 0) && end != 0) y += sync_fix(rd, ph, inc, end, n);
         } else if (mode == WARP_SYNC_WIN) {
             y = int32_t((int64_t(y) * sine_lookup(ph >> 1)) >> 15);  // sin(pi phase)
         } else {
@@ -102,16 +102,16 @@ __attribute__((always_inline)) inline int32_t warp_at(int32_t mode, const WarpSe
         break;
     }
     case WARP_BEND_UP: case WARP_BEND_DOWN: case WARP_BEND_BOTH:
-        y = rd(ph < HALF ? bend_half(w.b_q16, w.bend_c_q16, ph) : 0u - bend_half(w.b_q16, w.bend_c_q16, 0u - ph));
+        y = read_at(rd, ph < HALF ? bend_half(w.b_q16, w.bend_c_q16, ph) : 0u - bend_half(w.b_q16, w.bend_c_q16, 0u - ph), n);
         break;
     case WARP_PWM:
-        y = ph < w.width ? rd(uint32_t((uint64_t(ph) * w.stretch_q16) >> 16)) : w.read0;
+        y = ph < w.width ? read_at(rd, uint32_t((uint64_t(ph) * w.stretch_q16) >> 16), n) : w.read0;
         break;
     case WARP_ASYM_UP: case WARP_ASYM_DOWN: case WARP_ASYM_BOTH:
-        y = rd(asym(w, ph));
+        y = read_at(rd, asym(w, ph), n);
         break;
     case WARP_FLIP:
-        y = rd(ph);
+        y = read_at(rd, ph, n);
         if (w.flip_all) {
             y = -y;
         } else {
@@ -122,39 +122,39 @@ __attribute__((always_inline)) inline int32_t warp_at(int32_t mode, const WarpSe
     case WARP_MIRROR: {
         // Fold at the half cycle and stretch each half over the whole table: forwards, then back.
         const uint32_t p = ph < HALF ? ph : 0u - ph;
-        y = rd(asym(w, p << 1));
+        y = read_at(rd, asym(w, p << 1), n);
         break;
     }
     case WARP_REMAP_8SQR: case WARP_REMAP_16SQR: case WARP_REMAP_BLACK: {
         const int32_t s = w.steps_shift;
         const uint32_t mask = (1u << (32 - s)) - 1;
         const uint32_t j = ph >> s;
-        y = rd(remap(ph, j & 1, w.a_q15));
+        y = read_at(rd, remap(ph, j & 1, w.a_q15), n);
         const uint32_t next = (j + 1) & mask;
         y += step_at(ph, inc, j << s, w.step_jump[j]) + step_at(ph, inc, next << s, w.step_jump[next]);
         break;
     }
     case WARP_REMAP_FLAT:
-        y = rd(ph + uint32_t(((int64_t(HALF) - int64_t(ph)) * w.a_q15) >> 15));
+        y = read_at(rd, ph + uint32_t(((int64_t(HALF) - int64_t(ph)) * w.a_q15) >> 15), n);
         break;
     case WARP_QUANTIZE: {
         const uint64_t k = (uint64_t(ph) * w.q_levels + HALF) >> 32;
-        y = rd(uint32_t(k * w.q_step));
+        y = read_at(rd, uint32_t(k * w.q_step), n);
         break;
     }
     case WARP_PD:
-        y = rd(ph + uint32_t(src + 32768) * w.depth);  // the low 32 bits of the product
+        y = read_at(rd, ph + uint32_t(src + 32768) * w.depth, n);  // the low 32 bits of the product
         break;
     case WARP_FM_NOISE: case WARP_FM_SUB: case WARP_FM_PARTNER:
-        y = rd(ph);
+        y = read_at(rd, ph, n);
         inc += w.depth * uint32_t(src);  // the low 32 bits of the product
         break;
     case WARP_AM_PARTNER: case WARP_AM_SUB: case WARP_AM_NOISE:
     case WARP_RM_PARTNER: case WARP_RM_SUB: case WARP_RM_NOISE:
-        y = int32_t((int64_t(rd(ph)) * (w.base_q15 + ((int64_t(w.depth_q15) * src) >> 15))) >> 15);
+        y = int32_t((int64_t(read_at(rd, ph, n)) * (w.base_q15 + ((int64_t(w.depth_q15) * src) >> 15))) >> 15);
         break;
     default:
-        y = rd(ph);
+        y = read_at(rd, ph, n);
         break;
     }
     return y;
@@ -274,25 +274,10 @@ int32_t warp_sample(const WarpSetup& w, const TableRead& r, WarpVoice& v, int32_
 
 namespace {
 
-template <int32_t Mode, class R>
-void warp_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* __restrict out,
-               int32_t frames) {
-    const R local = rd;  // a copy, and out restricted: the stores below cannot reach what is read
-    uint32_t ph = v.phase;
-    const uint32_t rate = v.rate;
-    for (int32_t n = 0; n < frames; ++n) {
-        uint32_t inc = rate;
-        out[n] = warp_at(Mode, w, local, ph, inc, n, src[n]);
-        ph += inc;
-    }
-    v.phase = ph;
-}
-
-// SYNC over segments: the synced phases first, then the reads as one loop without branches, then
-// the corrections next to the cycle's end (a sample or two per cycle).
-template <>
-void warp_loop<WARP_SYNC, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t*,
-                                       int32_t* __restrict out, int32_t frames) {
+// SYNC over a reader that reads in blocks: the synced phases first, then the reads as one loop
+// without branches, then the corrections next to the cycle's end (a sample or two per cycle).
+template <class R>
+void sync_block_loop(const WarpSetup& w, const R& rd, WarpVoice& v, int32_t* __restrict out, int32_t frames) {
     uint32_t p[SUB_BLOCK];
     const uint32_t ph = v.phase, rate = v.rate;
     for (int32_t n = 0; n < frames; ++n) p[n] = uint32_t((uint64_t(ph + uint32_t(n) * rate) * sync_ratio_at(w, n)) >> 16);
@@ -306,16 +291,17 @@ void warp_loop<WARP_SYNC, SegmentRead>(const WarpSetup& w, const SegmentRead& rd
         const uint32_t at = ph + uint32_t(n) * rate;
         if (__builtin_expect(near_cycle_end(at, rate), 0)) {
             const uint32_t end = sync_ratio_at(w, n) << 16;
-            if (end != 0) out[n] += sync_fix(rd, at, rate, end);
+            if (end != 0) out[n] += sync_fix(rd, at, rate, end, n);
         }
     }
     v.phase = ph + uint32_t(frames) * rate;
 }
 
-// FM over segments: the phases first (each step is the rate plus the depth times the source's
-// sample), then the reads as one loop without branches.
-void fm_segment_loop(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
-                     int32_t* __restrict out, int32_t frames) {
+// FM over a reader that reads in blocks: the phases first (each step is the rate plus the depth
+// times the source's sample), then the reads as one loop without branches.
+template <class R>
+void fm_block_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* __restrict out,
+                   int32_t frames) {
     uint32_t step[SUB_BLOCK], p[SUB_BLOCK];
     for (int32_t n = 0; n < frames; ++n) step[n] = v.rate + w.depth * uint32_t(src[n]);  // low 32 bits of the product
     uint32_t ph = v.phase;
@@ -327,20 +313,26 @@ void fm_segment_loop(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, co
     v.phase = ph;
 }
 
-template <>
-void warp_loop<WARP_FM_NOISE, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
-                                           int32_t* __restrict out, int32_t frames) {
-    fm_segment_loop(w, rd, v, src, out, frames);
-}
-template <>
-void warp_loop<WARP_FM_SUB, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v, const int32_t* src,
-                                         int32_t* __restrict out, int32_t frames) {
-    fm_segment_loop(w, rd, v, src, out, frames);
-}
-template <>
-void warp_loop<WARP_FM_PARTNER, SegmentRead>(const WarpSetup& w, const SegmentRead& rd, WarpVoice& v,
-                                             const int32_t* src, int32_t* __restrict out, int32_t frames) {
-    fm_segment_loop(w, rd, v, src, out, frames);
+constexpr bool is_fm(int32_t mode) { return mode == WARP_FM_NOISE || mode == WARP_FM_SUB || mode == WARP_FM_PARTNER; }
+
+template <int32_t Mode, class R>
+void warp_loop(const WarpSetup& w, const R& rd, WarpVoice& v, const int32_t* src, int32_t* __restrict out,
+               int32_t frames) {
+    if constexpr (ReadsInBlocks<R>::value && Mode == WARP_SYNC) {
+        sync_block_loop(w, rd, v, out, frames);
+    } else if constexpr (ReadsInBlocks<R>::value && is_fm(Mode)) {
+        fm_block_loop(w, rd, v, src, out, frames);
+    } else {
+        const R local = rd;  // a copy, and out restricted: the stores below cannot reach what is read
+        uint32_t ph = v.phase;
+        const uint32_t rate = v.rate;
+        for (int32_t n = 0; n < frames; ++n) {
+            uint32_t inc = rate;
+            out[n] = warp_at(Mode, w, local, ph, inc, n, src[n]);
+            ph += inc;
+        }
+        v.phase = ph;
+    }
 }
 
 // The voices of one oscillator, one switch for all: voice i's phase and rate at phase[i] and
