@@ -75,6 +75,7 @@ void live_refresh() {
     }
     read_voices();
     read_modulation();
+    fx_live(render_state().rack, g_live.fx);
 }
 
 void live_take_peaks() {
