@@ -14,7 +14,8 @@ using namespace rack_test;
 const PatchFields kAllSlotsEmpty = {{FX_SLOT1, 0}, {FX_SLOT2, 0}, {FX_SLOT3, 0}, {FX_SLOT4, 0},
                                     {FX_SLOT5, 0}, {FX_SLOT6, 0}, {FX_SLOT7, 0}};
 
-enum Output { SAME, RIGHT_FROM_LEFT, CHANGED };  // SAME: the block as it came in
+enum Output { SAME, RIGHT_FROM_LEFT, CHANGED, LEFT_ONLY };  // SAME: the block as it came in; LEFT_ONLY: the
+                                                        // left changed, the right left alone
 
 struct HandOverCase {
     const char* name;
@@ -39,7 +40,7 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
         {"all slots empty, effects on", empty_but_on, true, true, SAME},
         {"all slots empty, mono", empty_but_on, false, false, SAME},
         {"default slots, every effect off", {}, true, true, SAME},
-        {"distortion and EQ keep mono", kMonoMakers, false, false, SAME},
+        {"distortion and EQ keep mono", kMonoMakers, false, false, LEFT_ONLY},
         {"slot types beyond the list", {{FX_SLOT1, 11}, {FX_SLOT2, 200}, {DELAY_MODE, 1}}, false, true, CHANGED},
         {"a delay makes stereo", {{DELAY_MODE, 1}}, false, true, CHANGED},
         {"a reverb makes stereo", {{REVERB_MODE, 1}}, false, true, CHANGED},
@@ -57,8 +58,9 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
         std::vector<int32_t> right = c.stereo_in ? sine_block(700, 0.25 * (1 << 24), 0, 128) : std::vector<int32_t>(128, kMarker);
         const std::vector<int32_t> left_in = left, right_in = right;
         EXPECT_EQ(fx_rack_process(*rack, left.data(), right.data(), 128, c.stereo_in), c.stereo_out);
-        if (c.output == CHANGED) {
+        if (c.output == CHANGED || c.output == LEFT_ONLY) {
             EXPECT_NE(left, left_in);
+            if (c.output == LEFT_ONLY) EXPECT_EQ(right, right_in);
         } else {
             EXPECT_EQ(left, left_in);
             EXPECT_EQ(right, c.output == SAME ? right_in : left_in);
@@ -72,6 +74,35 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
         fx_live(*rack, live);
         EXPECT_EQ(live[13], peak);
         EXPECT_GT(peak, 0);
+    }
+}
+
+// The compressor's meters reach the rack's live values only while it runs: -100 dB levels and no
+// gain when it is off, the OTT's band levels and thresholds and no single-band level when it is on.
+TEST(FxRack, CompressorMetersInTheLiveValues) {
+    const int32_t kSilence = -100 * 65536;
+    for (int32_t on = 0; on < 2; ++on) {
+        SCOPED_TRACE(on);
+        auto rack = fresh_rack();
+        const Image image({{FX_SLOT1, FX_COMPRESSOR}, {OTT_ON, on}, {COMP_OTT, 1}});
+        fx_rack_setup(*rack, image.b, kTempo120);
+        for (int32_t block = 0; block < 64; ++block) {
+            std::vector<int32_t> left = sine_block(1000, 0.5 * (1 << 24), block * 128, 128);
+            fx_rack_process(*rack, left.data(), nullptr, 128, false);
+        }
+        int32_t live[FX_LIVE_VALUES];
+        fx_live(*rack, live);
+        const CompressorLive comp = compressor_live(rack->fx.compressor, on != 0);
+        for (int32_t b = 0; b < 3; ++b) {
+            EXPECT_EQ(live[b], comp.band_level[b]);
+            EXPECT_EQ(live[3 + b], comp.band_gain[b]);
+            EXPECT_EQ(live[6 + b], comp.band_down[b]);
+            EXPECT_EQ(live[9 + b], comp.band_up[b]);
+        }
+        EXPECT_EQ(live[14], kSilence);
+        EXPECT_EQ(live[15], 0);
+        if (on) EXPECT_GT(live[1], kSilence) << "the mid band hears the 1 kHz tone";
+        else EXPECT_EQ(live[1], kSilence);
     }
 }
 

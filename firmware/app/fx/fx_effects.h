@@ -3,13 +3,19 @@
 
 #include <stdint.h>
 
+#include "compressor.h"
 #include "delay.h"
+#include "distortion.h"
+#include "eq.h"
 #include "reverb.h"
 
 // Every effect's state, one per type. Types without an entry pass the signal through.
 struct FxEffects {
+    DistState distortion;
     DelayState delay;
+    CompressorState compressor;
     ReverbState reverb;
+    EqState eq;
 };
 
 // Set-up of effect `type` from a patch image (the working patch or its modulated copy); `fresh`

@@ -18,8 +18,6 @@ constexpr uint32_t kStereoMakers =
     bit(FX_HYPER) | bit(FX_FLANGER) | bit(FX_PHASER) | bit(FX_CHORUS) | bit(FX_DELAY) | bit(FX_REVERB);
 // The types that keep a state per channel and may run on a mono signal.
 constexpr uint32_t kChannelStates = bit(FX_DISTORTION) | bit(FX_COMPRESSOR) | bit(FX_EQ) | bit(FX_FILTER);
-// The live readout's "no level" for a compressor that is not running: -100 dB in Q16 dB.
-constexpr int32_t kNoLevelDb = -100 * 65536;
 
 void clean_slots(FxRack& rack, const uint8_t* image) {
     uint32_t taken = 0;
@@ -108,8 +106,15 @@ bool fx_rack_process(FxRack& rack, int32_t* left, int32_t* right, int32_t frames
 
 void fx_live(const FxRack& rack, int32_t out[FX_LIVE_VALUES]) {
     fill_bytes(reinterpret_cast<uint8_t*>(out), 0, FX_LIVE_VALUES * 4);
-    out[0] = out[1] = out[2] = kNoLevelDb;
+    const CompressorLive comp = compressor_live(rack.fx.compressor, (rack.active & bit(FX_COMPRESSOR)) != 0);
+    for (int32_t b = 0; b < OTT_BANDS; ++b) {
+        out[b] = comp.band_level[b];
+        out[3 + b] = comp.band_gain[b];
+        out[6 + b] = comp.band_down[b];
+        out[9 + b] = comp.band_up[b];
+    }
     out[12] = (rack.active & bit(FX_DISTORTION)) ? rack.dist_input_peak : 0;
     out[13] = rack.output_peak;
-    out[14] = kNoLevelDb;
+    out[14] = comp.level;
+    out[15] = comp.gain;
 }
