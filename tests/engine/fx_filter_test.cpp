@@ -168,3 +168,41 @@ TEST(FxFilter, RightChannelStartsFromTheLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// The effects filter takes the rack's signal as it comes, unclamped: a square at 16 times full
+// scale (what a distortion at full level can give) through every type at full drive and
+// resonance and FAT stays bounded; at moderate settings (no self-oscillation) it ends within
+// -66 dB when its input stops.
+TEST(FxFilter, LoudInputStaysBoundedOnEveryType) {
+    const int32_t kSquare = INT32_MAX / 8;
+    for (int32_t cell = 0; cell < 2 * FILTER_TYPES; ++cell) {
+        const int32_t type = cell / 2, res = cell % 2 ? 65535 : 30000;
+        SCOPED_TRACE(testing::Message() << "type " << type << " res " << res);
+        fresh_rack();
+        fx_pool_borrow(POOL_RACK_FILTER, true);
+        auto f = filter({{FXF_MODE, type + 1}, {FXF_CUTOFF, 45000}, {FXF_RES, res}, {FXF_DRIVE, 65535}, {FXF_FAT, res == 65535 ? 65535 : 0}});
+        double loudest = 0;
+        for (int32_t at = 0; at < 8192; at += 128) {
+            std::vector<int32_t> l(128), r(128);
+            for (int32_t i = 0; i < 128; ++i) l[size_t(i)] = r[size_t(i)] = ((at + i) / 37) % 2 ? kSquare : -kSquare;
+            fx_filter_process(*f, l.data(), r.data(), 128);
+            for (int32_t i = 0; i < 128; ++i) loudest = std::max(loudest, std::fabs(l[size_t(i)] / double(1 << 24)));
+        }
+        EXPECT_LT(loudest, 40.0);
+        // FRENCH LP keeps ringing through its delay-line feedback at full drive (the voice
+        // filter's own behaviour, which the rack runs unchanged).
+        if (res == 65535 || type == FT_FRENCH_LP) continue;
+        int32_t last = INT32_MAX;
+        for (int32_t at = 0; at < 5 * 44100; at += 128) {
+            std::vector<int32_t> l(128, 0), r(128, 0);
+            fx_filter_process(*f, l.data(), r.data(), 128);
+            last = 0;
+            for (int32_t v : l) last = std::max(last, std::abs(v));
+        }
+        EXPECT_LT(last, 1 << 13) << "still sounding after 5 s of silence";
+    }
+}
+
+}  // namespace
