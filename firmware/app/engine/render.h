@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "arp/arp.h"
 #include "fixed.h"
 #include "mod_block.h"
 #include "mpe_channels.h"
@@ -31,12 +32,14 @@ struct RenderState {
     ModBlock mod;                        // the block's per-sub-block modulation
     int32_t amp_q16;                     // the AMP gain the last sub-block ended on
     VoiceFilter filter;                  // the one filter of the voice sum
+    Arp arp;                             // between the note queue and the voices
 };
 
 RenderState& render_state();
 
 // The render side's own state back to its start: buses, fades, master volume, controllers, note
-// queue, transport, output stage, the voice filter and the voices' kept oscillator set-ups.
+// queue, transport, output stage, the voice filter, the arpeggiator and the voices' kept
+// oscillator set-ups.
 void render_reset();
 // Hands the working patch to the voices, as a render does with a newly published one.
 void render_apply_working_patch();
