@@ -75,7 +75,7 @@ bool cc_input(int32_t cc, int32_t value) {
         case kRpnLsb: select(cc, value, true); return false;
         case kDataEntryMsb:
             g_selection.data_msb = value;
-            // 0..127 over the knob's range: 127 gives 65028, one data entry LSB short of the top.
+            // About value x 512, rounded: 127 gives 65027, short of the top that data entry LSBs reach.
             return set_knob(selected_param(), (value * 8388480 + 8191) / 16383);
         case kDataEntryLsb:
             return set_knob(selected_param(), ((g_selection.data_msb * 128 + value) * 65535 + 8191) / 16383);
