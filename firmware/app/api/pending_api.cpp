@@ -17,22 +17,6 @@ const char* sw_preset_name(int32_t) { return ""; }
 int32_t sw_preset_category(int32_t) { return 0; }
 void sw_preset_load(int32_t) {}
 
-const int16_t* sw_preview(int32_t) { return nullptr; }
-const int16_t* sw_preview_at(int32_t, int32_t, int32_t) { return nullptr; }
-const int32_t* sw_dist_curve(int32_t) { return nullptr; }
-int32_t sw_delay_ms(int32_t) { return 0; }
-const uint16_t* sw_lfo_wave(int32_t, int32_t) { return nullptr; }
-const uint8_t* sw_chaos_trace(int32_t, int32_t) { return nullptr; }
-
-void sw_live(void) {}
-int32_t sw_live_env(int32_t) { return 0; }
-int32_t sw_live_env_level(int32_t) { return 0; }
-uint32_t sw_live_lfo(int32_t) { return 0xffffffffu; }
-int32_t sw_live_pos(int32_t) { return 0; }
-int32_t sw_live_table(int32_t) { return 0; }
-int32_t sw_live_fx(int32_t) { return 0; }
-int32_t sw_live_chaos(int32_t) { return 0; }
-int32_t sw_live_voice_step(void) { return 0; }
 
 int32_t sw_seq_add(int32_t, int32_t, int32_t) { return -1; }
 int32_t sw_seq_bars(int32_t) { return 0; }

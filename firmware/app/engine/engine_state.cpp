@@ -2,6 +2,7 @@
 #include "engine_state.h"
 
 #include "bytes.h"
+#include "live_snapshot.h"
 #include "midimap/cc_input.h"
 #include "midimap/midi_map.h"
 #include "modulation.h"
@@ -29,6 +30,7 @@ void engine_state_reset() {
     osc_init();
     modulation_init();
     note_input_forget();
+    live_reset();
     midimap_reset();
     cc_input_reset();
 }
