@@ -1,6 +1,8 @@
 # Engine sources, shared by the native and the WebAssembly builds.
 set(VORNA_ENGINE_SOURCES
   app/osc/WarpOscillator.cpp
+  app/api/delay_api.cpp
+  app/api/dist_curve_api.cpp
   app/api/engine_api.cpp
   app/api/live_api.cpp
   app/api/mod_api.cpp
@@ -51,6 +53,24 @@ set(VORNA_ENGINE_SOURCES
   app/engine/voice_engine.cpp
   app/envelope.cpp
   app/fixed.cpp
+  app/fx/compressor.cpp
+  app/fx/compressor_ott.cpp
+  app/fx/compressor_single.cpp
+  app/fx/delay.cpp
+  app/fx/dist_filter.cpp
+  app/fx/dist_fold.cpp
+  app/fx/dist_shaper.cpp
+  app/fx/distortion.cpp
+  app/fx/dyn_level.cpp
+  app/fx/eq.cpp
+  app/fx/fx_effects.cpp
+  app/fx/fx_mix.cpp
+  app/fx/fx_rack.cpp
+  app/fx/fx_trig.cpp
+  app/fx/halfband.cpp
+  app/fx/hall.cpp
+  app/fx/plate.cpp
+  app/fx/reverb.cpp
   app/synth/fx_switch.cpp
   app/lfo/chaos.cpp
   app/lfo/lfo.cpp

@@ -180,7 +180,7 @@ const Step kSteps[] = {
     CALL(sw_factory_tables), CALL(sw_table_frames), CALL_BLOCK(sw_table_frame, kFrameSamples),
     CALL_BLOCK(sw_table_stored, kFrameSamples), CALL(sw_table_scale), CALL(sw_slot_table), CALL(sw_harm),
     CALL(sw_set_harm),
-    CALL_BLOCK(sw_preview, kFrameSamples), CALL_BLOCK(sw_preview_at, kFrameSamples), CALL(sw_dist_curve),
+    CALL_BLOCK(sw_preview, kFrameSamples), CALL_BLOCK(sw_preview_at, kFrameSamples), CALL_BLOCK(sw_dist_curve, 128),
     CALL(sw_delay_ms), CALL_BLOCK(sw_lfo_drawn, fuzz::kDrawnShapeBytes), CALL(sw_set_lfo_drawn),
     CALL_BLOCK(sw_lfo_wave, 1024), CALL_BLOCK(sw_chaos_trace, 2 * 512), CALL(sw_dest_ready), CALL(sw_mod),
     CALL_BLOCK(sw_mod_values, 3),

@@ -19,7 +19,7 @@ public:
     static void set_choice(int32_t p, int32_t i) { sw_set_value(p, i * 65535 / (sw_steps(p) - 1)); }
     static int32_t stage(int32_t k) { return sw_live_env(k) & 0xffff; }
     static int32_t position(int32_t k) { return uint32_t(sw_live_env(k)) >> 16; }
-    static const Voice* newest() { return voices_newest_sounding(voice_engine()); }
+    static const Voice* newest() { return newest_sounding(voice_engine().voices); }
     // Publishes the edit patch and polls until both table slots hold what it names.
     static void publish_and_load() {
         sw_publish();

@@ -31,8 +31,6 @@ int32_t sp_cc(int32_t, int32_t) { return 0; }
 int32_t sp_cc_last(void) { return -1; }
 void sp_reset_controllers(void) {}
 
-const int32_t* sw_dist_curve(int32_t) { return nullptr; }
-int32_t sw_delay_ms(int32_t) { return 0; }
 
 int32_t sw_seq_add(int32_t, int32_t, int32_t) { return -1; }
 int32_t sw_seq_bars(int32_t) { return 0; }

@@ -38,7 +38,7 @@ void read_envelope(int32_t k, const Envelope* e) {
 
 void read_voices() {
     const VoiceEngine& v = voice_engine();
-    const Voice* newest = voices_newest_sounding(v);
+    const Voice* newest = newest_sounding(v.voices);
     read_envelope(0, newest ? &newest->env1 : nullptr);
     read_envelope(1, &v.env2);
     read_envelope(2, &v.env3);
@@ -75,6 +75,7 @@ void live_refresh() {
     }
     read_voices();
     read_modulation();
+    fx_live(render_state().rack, g_live.fx);
 }
 
 void live_take_peaks() {

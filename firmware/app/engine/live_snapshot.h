@@ -5,11 +5,12 @@
 #include <stdint.h>
 
 #include "envelope.h"
+#include "fx/fx_rack.h"
 #include "lfo/chaos.h"
 #include "lfo/lfo.h"
 
 constexpr int32_t LIVE_ENVELOPES = 3;   // ENV1 of the newest sounding voice, ENV2, ENV3
-constexpr int32_t LIVE_FX_VALUES = 18;  // the rack's live values
+constexpr int32_t LIVE_FX_VALUES = FX_LIVE_VALUES;  // the rack's live values
 constexpr uint8_t LIVE_NO_STEP = 0xff;
 
 struct LiveSnapshot {
@@ -20,7 +21,7 @@ struct LiveSnapshot {
     uint16_t env_level[LIVE_ENVELOPES];   // level Q30 >> 14, 0..65535
     uint32_t lfo_phase[LFO_COUNT];
     uint8_t lfos_in_use;                  // bit k: LFO k+1
-    int32_t fx[LIVE_FX_VALUES];           // none until the rack is built: 0
+    int32_t fx[LIVE_FX_VALUES];           // the rack's meters and phases (fx_live)
     int32_t chaos_x[CHAOS_COUNT], chaos_y[CHAOS_COUNT];  // display coordinates, Q24 0..1.0
     uint8_t chaos_in_use;                 // bit 0 chaos 1, bit 1 chaos 2
     uint8_t voice_step;                   // of the newest sounding voice, LIVE_NO_STEP none

@@ -229,11 +229,7 @@ const FxParams& modulation_fx_params() { return g_mod.fx; }
 int32_t modulation_live_sum(int32_t d) {
     const int32_t sum = modulation_last_sum(d);
     if ((d != DEST_A_POS && d != DEST_B_POS) || g_mod.voices == nullptr) return sum;
-    const Voice* newest = nullptr;
-    for (int32_t i = 0; i < VOICE_COUNT; ++i) {
-        const Voice& v = g_mod.voices[i];
-        if (voice_sounding(v) && (!newest || v.age > newest->age)) newest = &v;
-    }
+    const Voice* newest = newest_sounding(g_mod.voices);
     return newest ? sum + newest->mpe_pos[d == DEST_A_POS ? 0 : 1] : sum;
 }
 

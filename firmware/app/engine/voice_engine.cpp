@@ -81,7 +81,7 @@ void start_voice(VoiceEngine& e, const uint8_t* patch, int32_t index, int32_t no
     if (sounding) v.restarted = true;
     set_pitch(v, patch, note, from, glide);
     v.channel = e.channel;
-    const Voice* newest = voices_newest_sounding(e, &v);
+    const Voice* newest = newest_sounding(e.voices, &v);
     const NoteStartMods mods = modulation_note_start(patch, v.env1, e.env2, e.env3);
     modulation_set_cutoff_random(osc_note_start(v.osc, patch, !sounding, e.streams, newest ? &newest->osc : nullptr,
                                                 mods.phases_modulated ? mods.phase_knobs : nullptr));
@@ -287,13 +287,6 @@ void voices_advance_glides(VoiceEngine& e, int32_t frames) {
             v.glide_progress = uint32_t(next);
         }
     }
-}
-
-const Voice* voices_newest_sounding(const VoiceEngine& e, const Voice* except) {
-    const Voice* newest = nullptr;
-    for (const Voice& v : e.voices)
-        if (&v != except && voice_sounding(v) && (!newest || v.age > newest->age)) newest = &v;
-    return newest;
 }
 
 void voices_update_gated(VoiceEngine& e) {

@@ -48,5 +48,3 @@ void voices_take_queue(VoiceEngine& e, NoteQueue& q, const uint8_t* patch);
 void voices_advance_glides(VoiceEngine& e, int32_t frames);
 // Rebuilds the gated-note bitmap from the voices whose gate is set.
 void voices_update_gated(VoiceEngine& e);
-// The sounding voice with the latest start stamp other than `except` (null for any), null when none.
-const Voice* voices_newest_sounding(const VoiceEngine& e, const Voice* except = nullptr);
