@@ -18,6 +18,7 @@
 //                     smoothers, warp slews, bend, note sources, last sums,
 //                     the effects parameters with their modulation
 //   note input        the keys held and the notes they sound                  note_input_forget
+// The sequencer's lanes sit above the engine and start afresh beside it in sw_init (seq_reset).
 // Counters that only tell changes apart (table generations, read-cache stamps, unison-table
 // generations) go on counting: a value is never given twice, so nothing kept from before a start
 // matches after it. What holds no state between calls is left alone: the exchange buffer (the
