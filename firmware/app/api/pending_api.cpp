@@ -31,20 +31,4 @@ int32_t sp_cc(int32_t, int32_t) { return 0; }
 int32_t sp_cc_last(void) { return -1; }
 void sp_reset_controllers(void) {}
 
-const int16_t* sw_preview(int32_t) { return nullptr; }
-const int16_t* sw_preview_at(int32_t, int32_t, int32_t) { return nullptr; }
-const int32_t* sw_dist_curve(int32_t) { return nullptr; }
-int32_t sw_delay_ms(int32_t) { return 0; }
-const uint16_t* sw_lfo_wave(int32_t, int32_t) { return nullptr; }
-const uint8_t* sw_chaos_trace(int32_t, int32_t) { return nullptr; }
-
-void sw_live(void) {}
-int32_t sw_live_env(int32_t) { return 0; }
-int32_t sw_live_env_level(int32_t) { return 0; }
-uint32_t sw_live_lfo(int32_t) { return 0xffffffffu; }
-int32_t sw_live_pos(int32_t) { return 0; }
-int32_t sw_live_table(int32_t) { return 0; }
-int32_t sw_live_fx(int32_t) { return 0; }
-int32_t sw_live_chaos(int32_t) { return 0; }
-int32_t sw_live_voice_step(void) { return 0; }
 

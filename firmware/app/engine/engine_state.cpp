@@ -2,6 +2,7 @@
 #include "engine_state.h"
 
 #include "bytes.h"
+#include "live_snapshot.h"
 #include "modulation.h"
 #include "note_input.h"
 #include "osc/WarpOscillator.h"
@@ -27,4 +28,5 @@ void engine_state_reset() {
     osc_init();
     modulation_init();
     note_input_forget();
+    live_reset();
 }

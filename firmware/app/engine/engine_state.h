@@ -10,7 +10,8 @@
 //   synthesizer       working and published patches, generations, tempo       SynthPatches, SynthTempo
 //   render side       buses, fades, master volume, controllers, MPE channels, render_reset
 //                     note queue, transport, output stage (DC blockers),
-//                     kept set-ups, the AMP gain
+//                     kept set-ups, the AMP gain, the effects rack and its
+//                     delay memory pool
 //   voice engine      voices (ENV1, oscillator phases, noise seeds, glides),  voice_engine_reset
 //                     ENV2, ENV3, unison tables, mono stack, random streams
 //   oscillator memos  the pitch reference, the rate memo, the read cache       osc_init
@@ -18,6 +19,7 @@
 //                     smoothers, warp slews, bend, note sources, last sums,
 //                     the effects parameters with their modulation
 //   note input        the keys held and the notes they sound                  note_input_forget
+//   live readout      the snapshot the readout's getters read                 live_reset
 // The sequencer's lanes sit above the engine and start afresh beside it in sw_init (seq_reset).
 // Counters that only tell changes apart (table generations, read-cache stamps, unison-table
 // generations) go on counting: a value is never given twice, so nothing kept from before a start

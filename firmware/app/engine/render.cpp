@@ -3,6 +3,7 @@
 
 #include "bytes.h"
 #include "filter_stage.h"
+#include "fx/fx_pool.h"
 #include "matrix_mpe.h"
 #include "matrix_outputs.h"
 #include "modulation.h"
@@ -39,6 +40,7 @@ void apply_patch(const uint8_t* patch) {
     voices_apply_patch(e, patch);
     g_render.filter_stereo = voice_filter_stereo(patch);
     g_render.voices_stereo = g_render.filter_stereo || compute_voices_stereo(patch, e);
+    g_render.rack_setup_due = true;
 }
 
 // Steps the table fades by one sub-block and hands them to the oscillators' input.
@@ -215,9 +217,24 @@ void render_voices(const uint8_t* patch, int32_t n) {
     else g_render.amp_q16 = ONE_Q16;
 }
 
-// The rack passes the signal through until effects are built; the output stage finishes it.
+// The voice sum through the effects rack: set up again after a patch change or a new tempo,
+// and the effects with modulated parameters set up from their modulated copy.
+void run_rack(const uint8_t* patch, int32_t n) {
+    const uint64_t tempo = synth_tempo().rate_q33;
+    if (g_render.rack_setup_due || tempo != g_render.rack_tempo_q33) {
+        fx_rack_setup(g_render.rack, patch, tempo);
+        g_render.rack_setup_due = false;
+        g_render.rack_tempo_q33 = tempo;
+    }
+    const FxParams& modulated = modulation_fx_params();
+    if (modulated.modulated_types != 0) fx_rack_refresh(g_render.rack, modulated.image, tempo, modulated.modulated_types);
+    g_render.rack_stereo = fx_rack_process(g_render.rack, g_render.bus[BUS_FILTER_L], g_render.bus[BUS_FILTER_R], n,
+                                           g_render.voices_stereo);
+}
+
+// The output stage on the rack's result.
 void run_output(const uint8_t* patch, int32_t n) {
-    const bool stereo = g_render.voices_stereo;
+    const bool stereo = g_render.rack_stereo;
     const int64_t gain = master_gain(g_render.master_volume_q30, patch_u16(patch, LEVEL));
     // The blockers' states live in locals through the loop: the block stores cannot touch them.
     DcBlocker left = g_render.output.dc[0];
@@ -256,6 +273,8 @@ void render_reset() {
     transport_reset(g_render.transport);
     note_queue_clear(g_render.queue);
     voice_filter_init(g_render.filter);
+    g_render.rack_setup_due = true;
+    fx_pool_reset();
 }
 
 void render_apply_working_patch() { apply_patch(synth_patches().working); }
@@ -280,6 +299,7 @@ void render_block(int32_t n) {
     modulation_advance_block(patch, n, synth_tempo().rate_q33);
     render_voices(patch, n);
     modulation_update_fx(patch);
+    run_rack(patch, n);
     run_output(patch, n);
     if (noticed_reset) fade_out_block(n);
     transport_set_tempo(g_render.transport, synth_tempo().bpm_x100);

@@ -81,9 +81,7 @@ void start_voice(VoiceEngine& e, const uint8_t* patch, int32_t index, int32_t no
     if (sounding) v.restarted = true;
     set_pitch(v, patch, note, from, glide);
     v.channel = e.channel;
-    const Voice* newest = nullptr;
-    for (const Voice& other : e.voices)
-        if (&other != &v && voice_sounding(other) && (!newest || other.age > newest->age)) newest = &other;
+    const Voice* newest = newest_sounding(e.voices, &v);
     const NoteStartMods mods = modulation_note_start(patch, v.env1, e.env2, e.env3);
     modulation_set_cutoff_random(osc_note_start(v.osc, patch, !sounding, e.streams, newest ? &newest->osc : nullptr,
                                                 mods.phases_modulated ? mods.phase_knobs : nullptr));
