@@ -1,6 +1,7 @@
 // Key recording into note lanes.
 #include "key_record.h"
 
+#include "bytes.h"
 #include "engine_link.h"
 #include "lane_roles.h"
 #include "point_pool.h"
@@ -25,9 +26,8 @@ void finish_note(Lane& l, int64_t length) {
     int32_t loop = lane_ticks(l);
     int32_t s = loop_tick(l.key.grid_tick, loop);
     int64_t longest = (loop - 1) / NOTE_UNIT_TICKS * NOTE_UNIT_TICKS;
-    length = length < 0 ? 0 : length > longest ? longest : length;
-    int32_t units = int32_t((length + 1) / NOTE_UNIT_TICKS);
-    units = units < 1 ? 1 : units > kMaxUnits ? kMaxUnits : units;
+    length = clamp_i64(length, 0, longest);
+    int32_t units = clamp_i32(int32_t((length + 1) / NOTE_UNIT_TICKS), 1, kMaxUnits);
     erase_span(l, int64_t(s) + 1, int64_t(s) + NOTE_UNIT_TICKS * units - 1);
     put_point(l, s, l.key.held_key + 128 * units);
     l.key.held_key = SEQ_NONE;

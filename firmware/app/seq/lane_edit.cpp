@@ -2,6 +2,7 @@
 // its parameter afresh at the next poll.
 #include "lane_edit.h"
 
+#include "bytes.h"
 #include "engine_link.h"
 #include "lane_finish.h"
 #include "lane_roles.h"
@@ -9,9 +10,7 @@
 
 namespace {
 
-constexpr int32_t kKnobMax = 65535;
-
-int32_t knob_clamp(int32_t v) { return v < 0 ? 0 : v > kKnobMax ? kKnobMax : v; }
+int32_t value_clamp(int32_t v) { return clamp_i32(v, 0, SEQ_VALUE_MAX); }
 
 int32_t bars_power_of_two(int32_t bars) {
     int32_t b = 1;
@@ -55,13 +54,13 @@ void lane_clear(Lane& l) {
 
 int32_t lane_add(Lane& l, int32_t tick, int32_t value) {
     if (lane_empty(l) || l.touch.touching || tick < 0 || tick >= lane_ticks(l)) return -1;
-    int32_t index = put_point(l, tick, knob_clamp(value));
+    int32_t index = put_point(l, tick, value_clamp(value));
     if (index >= 0) l.last_applied = SEQ_NONE;
     return index;
 }
 
 void lane_point_set(Lane& l, int32_t index, int32_t value) {
-    lane_points(l)[index].value = uint16_t(knob_clamp(value));
+    lane_points(l)[index].value = uint16_t(value_clamp(value));
     l.last_applied = SEQ_NONE;
     advance_version();
 }
@@ -71,7 +70,7 @@ int32_t lane_move(Lane& l, int32_t index, int32_t delta) {
     int64_t lowest = index > 0 ? p[index - 1].tick + 1 : 0;
     int64_t highest = index + 1 < l.count ? p[index + 1].tick - 1 : lane_ticks(l) - 1;
     int64_t tick = int64_t(p[index].tick) + delta;
-    tick = tick < lowest ? lowest : tick > highest ? highest : tick;
+    tick = clamp_i64(tick, lowest, highest);
     p[index].tick = uint16_t(tick);
     l.last_applied = SEQ_NONE;
     advance_version();

@@ -19,7 +19,6 @@ constexpr uint32_t kNoteFlag = 0x40;
 constexpr uint32_t kSteppedFlag = 0x80;
 constexpr uint32_t kBarsMask = 0x3f;
 constexpr uint32_t kMaxBarsExponent = 7;
-constexpr int64_t kKnobMax = 65535;
 constexpr int32_t kDamaged = -1;
 constexpr int32_t kDone = 0;
 
@@ -66,7 +65,7 @@ bool read_points(ByteReader& r, const LaneHead& h, bool fill) {
     for (uint32_t i = 0; i < h.count; ++i) {
         int64_t next_tick = tick + r.varint();
         int64_t next_value = value + unzigzag(r.varint());
-        if (r.damaged || (i > 0 && next_tick <= tick) || next_tick >= length || next_value < 0 || next_value > kKnobMax)
+        if (r.damaged || (i > 0 && next_tick <= tick) || next_tick >= length || next_value < 0 || next_value > SEQ_VALUE_MAX)
             return false;
         tick = next_tick;
         value = next_value;

@@ -11,6 +11,7 @@ constexpr int32_t TICKS_PER_BAR = 384;
 constexpr int32_t SEQ_MAX_BARS = 128;
 constexpr int32_t SEQ_PENDING_POINTS = 8;
 constexpr int32_t SEQ_NONE = -1;  // no note, no key, no value applied
+constexpr int32_t SEQ_VALUE_MAX = 65535;  // a point's value: a knob value or a packed note
 
 // A point of a lane: its tick inside the loop and its value (a knob value, or a packed note:
 // bits 0..6 the note number, bits 7..15 its length in units of 3 ticks).
