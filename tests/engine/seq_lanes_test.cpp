@@ -14,7 +14,12 @@ TEST_F(Lanes, LanesKeepTheirPointsSortedAndContiguousInOnePool) {
     EXPECT_EQ(points(2), (Points{{10, note(62, 12)}, {200, note(60, 24)}}));
     EXPECT_EQ(sw_seq_points(2), sw_seq_points(0) + 2 * 3) << "lane 2's points follow lane 0's";
     EXPECT_EQ(sw_seq_free(), 1536 - 5);
+    const uint32_t version = sw_seq_version();
+    sw_seq_value(0, 0);
+    sw_seq_encode();
+    EXPECT_EQ(sw_seq_version(), version) << "reading changes nothing";
     EXPECT_EQ(sw_seq_add(0, 150, 1234), 1) << "a point at a taken tick gets the new value";
+    EXPECT_NE(sw_seq_version(), version);
     EXPECT_EQ(points(0)[1], (std::pair<int, int>{150, 1234}));
     EXPECT_EQ(sw_seq_free(), 1536 - 5);
     EXPECT_EQ(sw_seq_param(0), A_POS);

@@ -1,6 +1,7 @@
 // Playing the lanes: knobs moved from the transport's position, the touch hold, note lanes, the
 // click and the transport as the sequencer runs it.
 #include "seq_fixture.h"
+#include "synth/synth.h"
 
 namespace {
 
@@ -13,15 +14,19 @@ TEST_F(Lanes, ParameterLanesMoveTheirKnobOncePerPollTime) {
     sw_seq_play(1);
     at_tick(96);
     clear_marks();
+    const uint32_t published = synth_patches().publish_generation;
     EXPECT_EQ(sw_seq_poll(1002), 1);
     EXPECT_EQ(sw_value(A_POS), 19200);
     EXPECT_EQ(marked(), std::vector<int32_t>{A_POS});
+    EXPECT_NE(synth_patches().publish_generation, published) << "a moved knob is published";
     at_tick(144);
     EXPECT_EQ(sw_seq_poll(1002), 0) << "a second poll in the same millisecond";
     EXPECT_EQ(sw_value(A_POS), 19200);
     EXPECT_EQ(sw_seq_poll(1003), 1);
     EXPECT_EQ(sw_value(A_POS), 28800);
+    const uint32_t moved = synth_patches().publish_generation;
     EXPECT_EQ(sw_seq_poll(1004), 0) << "the value it last wrote";
+    EXPECT_EQ(synth_patches().publish_generation, moved) << "nothing to publish";
     sw_set_value(A_POS, 5);
     sw_seq_point_set(0, 1, 38400);  // an edit makes the lane write again
     EXPECT_EQ(sw_seq_poll(1005), 1);
