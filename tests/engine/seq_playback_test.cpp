@@ -1,5 +1,8 @@
 // Playing the lanes: knobs moved from the transport's position, the touch hold, note lanes, the
 // click and the transport as the sequencer runs it.
+#include <algorithm>
+#include <cmath>
+
 #include "seq_fixture.h"
 #include "synth/synth.h"
 
@@ -116,6 +119,24 @@ TEST_F(Lanes, TheClickFollowsPlayingRecordingAndTheClickSetting) {
         EXPECT_EQ(click, c.clicks) << "on the poll";
         sw_seq_record(0);
     }
+}
+
+TEST_F(Lanes, TheClickSoundsOnTheBeatOnlyWhenItShould) {
+    auto peak = [](const std::vector<float>& v) {
+        float m = 0;
+        for (float x : v) m = std::max(m, std::abs(x));
+        return m;
+    };
+    sw_set_plain(CLICK, 200);  // REC
+    sw_seq_play(1);
+    EXPECT_EQ(peak(left(4096)), 0.0f) << "playing without recording";
+    sw_seq_record(1);
+    sw_seq_play(1);  // from the first beat again
+    EXPECT_GT(peak(left(4096)), 0.01f) << "recording";
+    sw_set_plain(CLICK, 0);
+    sw_seq_poll(1);
+    sw_seq_play(1);
+    EXPECT_EQ(peak(left(4096)), 0.0f) << "CLICK OFF";
 }
 
 TEST_F(Lanes, TheTransportStartsAtZeroAndCountsTicks) {
