@@ -11,7 +11,7 @@
 //   render side       buses, fades, master volume, controllers, MPE channels, render_reset
 //                     note queue, transport, output stage (DC blockers),
 //                     kept set-ups, the AMP gain, the effects rack and its
-//                     delay memory pool
+//                     delay memory pool, the arpeggiator
 //   voice engine      voices (ENV1, oscillator phases, noise seeds, glides),  voice_engine_reset
 //                     ENV2, ENV3, unison tables, mono stack, random streams
 //   oscillator memos  the pitch reference, the rate memo, the read cache       osc_init
