@@ -9,6 +9,7 @@ set(VORNA_ENGINE_SOURCES
   app/api/mod_api.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
+  app/api/seq_api.cpp
   app/api/table_api.cpp
   app/arp/arp_clock.cpp
   app/arp/arp_held.cpp
@@ -97,6 +98,18 @@ set(VORNA_ENGINE_SOURCES
   app/osc/unison.cpp
   app/osc/voice_offsets.cpp
   app/osc/warp.cpp
+  app/seq/engine_link.cpp
+  app/seq/key_record.cpp
+  app/seq/lane_edit.cpp
+  app/seq/lane_finish.cpp
+  app/seq/lane_roles.cpp
+  app/seq/lane_value.cpp
+  app/seq/lanes_bytes.cpp
+  app/seq/playback.cpp
+  app/seq/point_pool.cpp
+  app/seq/seq_state.cpp
+  app/seq/thin.cpp
+  app/seq/touch_record.cpp
   app/synth/choice_lists.cpp
   app/synth/edit_state.cpp
   app/synth/exchange.cpp
