@@ -53,6 +53,7 @@ set(VORNA_ENGINE_SOURCES
   app/engine/voice_engine.cpp
   app/envelope.cpp
   app/fixed.cpp
+  app/fx/chorus.cpp
   app/fx/compressor.cpp
   app/fx/compressor_ott.cpp
   app/fx/compressor_single.cpp
@@ -63,12 +64,17 @@ set(VORNA_ENGINE_SOURCES
   app/fx/distortion.cpp
   app/fx/dyn_level.cpp
   app/fx/eq.cpp
+  app/fx/flanger.cpp
   app/fx/fx_effects.cpp
   app/fx/fx_mix.cpp
   app/fx/fx_rack.cpp
   app/fx/fx_trig.cpp
   app/fx/halfband.cpp
   app/fx/hall.cpp
+  app/fx/hyper.cpp
+  app/fx/hyper_dimension.cpp
+  app/fx/mod_lfo.cpp
+  app/fx/phaser.cpp
   app/fx/plate.cpp
   app/fx/reverb.cpp
   app/synth/fx_switch.cpp

@@ -1,0 +1,128 @@
+// The phaser.
+#include "phaser.h"
+
+#include "bytes.h"
+#include "fixed.h"
+#include "fx_trig.h"
+#include "mod_lfo.h"
+#include "synth/patch_read.h"
+
+namespace {
+
+// Each stage's frequency over the base, Q16.
+constexpr int32_t kRatios[PHASER_MAX_STAGES] = {163840, 98304, 49152, 40960, 90112, 81920, 54624, 87382, 72090,
+                                                52429,  89031, 61506, 108134, 62259, 68813, 42041, 91750, 36045};
+// log2(20 Hz / rate) and log2(800), Q24: fc = 20 800^k Hz, at most 10 kHz.
+constexpr int32_t kLowestLog2Q24 = -186346889;
+constexpr int32_t kOctavesQ24 = 161797058;
+constexpr int32_t kHighestLog2Q24 = -35925990;
+constexpr int64_t kSixteenPiQ24 = 843314857;
+constexpr int64_t kTwoPiQ24 = 105414357;
+constexpr int32_t kFeedbackQ24 = 16609444;  // 0.99
+constexpr int32_t kSignalLimit = 1 << 28;   // 16.0: the feedback loop is held within this
+
+// 2 sin(pi f / rate) for f = fc ratio, Q24: a series for small angles, else the sine table.
+int32_t base_coefficient(uint32_t half_phase_of_fc, int32_t ratio_q16) {
+    const uint64_t p64 = (uint64_t(half_phase_of_fc) * uint32_t(ratio_q16)) >> 16;
+    const uint32_t p = p64 > 0xffffffffu ? 0xffffffffu : uint32_t(p64);
+    if (p >= (1u << 28)) return 2 * fx_sin_q24(p);
+    const int64_t x = (int64_t(p) * kTwoPiQ24) >> 32;
+    return int32_t(2 * (x - ((((x * x) >> 24) * x) >> 24) / 6));
+}
+
+// (1 - w) / (1 + w), Q24, for w >= 0 in Q24.
+int32_t all_pass_coefficient(int64_t w) {
+    if (w > 0x7f000000) w = 0x7f000000;
+    const int64_t num = ONE_Q24 - w;
+    const uint32_t q = div_q30(uint32_t(num < 0 ? -num : num), uint32_t(ONE_Q24 + w)) >> 6;
+    return num < 0 ? -int32_t(q) : int32_t(q);
+}
+
+void set_targets(PhaserState& s, const uint8_t* image) {
+    int32_t log2_fc = kLowestLog2Q24 + int32_t((int64_t(expand_24(patch_u16(image, PHASER_FREQ))) * kOctavesQ24) >> 24);
+    if (log2_fc > kHighestLog2Q24) log2_fc = kHighestLog2Q24;
+    const uint32_t half_phase = exp2_q24(log2_fc, 31);  // the phase of pi fc / rate radians
+    for (int32_t j = 0; j < PHASER_MAX_STAGES; ++j) s.base_target[j] = base_coefficient(half_phase, kRatios[j]);
+    const int64_t d = expand_24(patch_u16(image, PHASER_DEPTH));
+    s.sweep_target_q24 = int32_t((((((d * d) >> 24) * d) >> 24) * kSixteenPiQ24) >> 24);
+    s.feedback_target_q24 = int32_t((int64_t(expand_24(patch_u16(image, PHASER_FEEDBACK))) * kFeedbackQ24) >> 24);
+}
+
+// The coefficients channel c aims at now; with `jump` it takes them at once.
+void update_channel(PhaserState& s, int32_t c, bool jump) {
+    PhaserChannel& ch = s.ch[c];
+    const uint32_t phase = c == 0 ? s.phase : s.phase + s.width;
+    const int64_t t = mod_lfo_triangle(phase) >> 8;
+    const int64_t lift = ONE_Q24 + ((int64_t(s.sweep_q24) * t) >> 24);
+    for (int32_t j = 0; j < s.stages; ++j) {
+        const int32_t a = all_pass_coefficient((int64_t(s.base[j]) * lift) >> 24);
+        ch.a_step[j] = jump ? 0 : (a - ch.a[j]) >> 3;
+        if (jump) ch.a[j] = a;
+    }
+}
+
+int32_t run_stages(PhaserChannel& ch, int32_t stages, int32_t input) {
+    int64_t x = input;
+    for (int32_t j = 0; j < stages; ++j) {
+        const int64_t a = ch.a[j] += ch.a_step[j];
+        const int64_t u = ch.m0[j] - ((a * x) >> 24);
+        ch.m0[j] = int32_t(clamp_i64(x + ((a * u) >> 24), INT32_MIN, INT32_MAX));
+        const int64_t y = ch.m1[j] - ((a * u) >> 24);
+        ch.m1[j] = int32_t(clamp_i64(u + ((a * y) >> 24), INT32_MIN, INT32_MAX));
+        x = clamp_i64(y, -kSignalLimit, kSignalLimit);
+    }
+    ch.last = int32_t(x);
+    return ch.last;
+}
+
+}  // namespace
+
+void phaser_setup(PhaserState& s, const uint8_t* image, uint64_t tempo_rate_q33, bool fresh) {
+    const uint32_t poles = patch_u8(image, PHASER_POLES);
+    const int32_t stages = poles < 1 ? 1 : poles > uint32_t(PHASER_MAX_STAGES) ? PHASER_MAX_STAGES : int32_t(poles);
+    const bool jump = fresh || stages != s.stages;
+    // Stages that join start from rest.
+    for (PhaserChannel& ch : s.ch)
+        for (int32_t j = s.stages; j < stages; ++j) ch.m0[j] = ch.m1[j] = 0;
+    s.stages = stages;
+    s.increment = mod_lfo_increment(patch_u16(image, PHASER_RATE), patch_u8(image, PHASER_SYNC) != 0, tempo_rate_q33);
+    s.width = patch_u16(image, PHASER_WIDTH) << 16;
+    set_targets(s, image);
+    fx_stereo_mix_gains(s.mix, patch_u16(image, PHASER_MIX), 32768, ONE_Q30, fresh);
+    if (fresh) {
+        fill_bytes(reinterpret_cast<uint8_t*>(s.ch), 0, int32_t(sizeof s.ch));
+        s.feedback_q24 = s.feedback_target_q24;
+        s.countdown = 0;
+    }
+    if (!jump) return;
+    for (int32_t j = 0; j < PHASER_MAX_STAGES; ++j) s.base[j] = s.base_target[j];
+    s.sweep_q24 = s.sweep_target_q24;
+    for (int32_t c = 0; c < 2; ++c) update_channel(s, c, true);
+}
+
+void phaser_process(PhaserState& s, int32_t* left, int32_t* right, int32_t frames) {
+    if (frames <= 0) return;
+    // The base coefficients and the sweep reach their targets at this block's last update.
+    int32_t updates = s.countdown < frames ? (frames - s.countdown + PHASER_UPDATE - 1) / PHASER_UPDATE : 0;
+    const int32_t fb_step = (s.feedback_target_q24 - s.feedback_q24) / frames;
+    int32_t* io[2] = {left, right};
+    for (int32_t i = 0; i < frames; ++i) {
+        if (s.countdown == 0) {
+            for (int32_t j = 0; j < s.stages; ++j) s.base[j] += (s.base_target[j] - s.base[j]) / updates;
+            s.sweep_q24 += (s.sweep_target_q24 - s.sweep_q24) / updates;
+            --updates;
+            for (int32_t c = 0; c < 2; ++c) update_channel(s, c, false);
+            s.countdown = PHASER_UPDATE;
+        }
+        --s.countdown;
+        s.phase += s.increment;
+        s.feedback_q24 += fb_step;
+        for (int32_t c = 0; c < 2; ++c) {
+            PhaserChannel& ch = s.ch[c];
+            const int64_t x = io[c][i] + ((int64_t(s.feedback_q24) * ch.last) >> 24);
+            const int32_t y = run_stages(ch, s.stages, int32_t(clamp_i64(x, -kSignalLimit, kSignalLimit)));
+            io[c][i] = fx_stereo_mix_sample(s.mix, c, io[c][i], y);
+        }
+    }
+    s.feedback_q24 = s.feedback_target_q24;
+}
