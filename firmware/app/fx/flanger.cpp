@@ -43,7 +43,7 @@ void jump_glides(FlangerState& s) {
 }
 
 // One sample of channel c: the wet sample read from the line, which then takes the new input.
-int32_t channel_step(FlangerState& s, int32_t c, int32_t x, int32_t fb) {
+int32_t channel_step(FlangerState& s, int32_t c, int32_t x, int32_t fb, bool quiet) {
     FlangerChannel& ch = s.ch[c];
     const int32_t tri = int32_t(mod_lfo_triangle(channel_phase(s, c)) >> 8);
     ch.sweep_q24 += int32_t((int64_t(tri - ch.sweep_q24) * kSweepGlideQ24) >> 24);
@@ -51,7 +51,7 @@ int32_t channel_step(FlangerState& s, int32_t c, int32_t x, int32_t fb) {
     mod_svf_run<24>(ch.low_pass, kLowPassF, kLowPassQ, soften(x));
     const int32_t read = mod_line_cubic(ch.line, kMask, mod_line_position((s.pos - 1) & kMask, ch.delay_q16, FLANGER_LINE_SAMPLES));
     const int64_t fed = ch.low_pass.lp + ((int64_t(fb) * read) >> 24);
-    ch.line[s.pos] = fx_line_store(int32_t(clamp_i64(fed, -ONE_Q24, ONE_Q24)), false);
+    ch.line[s.pos] = mod_line_store(int32_t(clamp_i64(fed, -ONE_Q24, ONE_Q24)), quiet);
     return read;
 }
 
@@ -78,11 +78,12 @@ void flanger_setup(FlangerState& s, const uint8_t* image, uint64_t tempo_rate_q3
 void flanger_process(FlangerState& s, int32_t* left, int32_t* right, int32_t frames) {
     if (frames <= 0) return;
     const int32_t fb_step = (s.feedback_target_q24 - s.feedback_q24) / frames;
+    const bool quiet = fx_quiet_block(left, right, frames);
     for (int32_t i = 0; i < frames; ++i) {
         s.phase += s.increment;
         s.feedback_q24 += fb_step;
-        const int32_t wet_l = channel_step(s, 0, left[i], s.feedback_q24);
-        const int32_t wet_r = channel_step(s, 1, right[i], s.feedback_q24);
+        const int32_t wet_l = channel_step(s, 0, left[i], s.feedback_q24, quiet);
+        const int32_t wet_r = channel_step(s, 1, right[i], s.feedback_q24, quiet);
         s.pos = (s.pos + 1) & kMask;
         left[i] = fx_stereo_mix_sample(s.mix, 0, left[i], wet_l);
         right[i] = fx_stereo_mix_sample(s.mix, 1, right[i], wet_r);

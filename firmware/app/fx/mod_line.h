@@ -6,6 +6,14 @@
 
 #include "fx_line.h"
 
+// A Q24 value as a line sample, saturated: rounded to nearest, or toward zero while the input
+// is quiet (fx_quiet_block), so that a feedback loop's tail dies to exact zero.
+inline int16_t mod_line_store(int32_t x, bool quiet) {
+    if (!quiet) return fx_line_store(x, false);
+    const int32_t v = x >= 0 ? x >> 11 : -int32_t(uint32_t(-int64_t(x)) >> 11);
+    return int16_t(clamp_i32(v, -32768, 32767));
+}
+
 // The ring position `delay_q16` samples behind sample `newest` of a ring of `size` samples, Q16.
 inline int32_t mod_line_position(int32_t newest, int32_t delay_q16, int32_t size) {
     int32_t at = newest * 65536 - delay_q16;
