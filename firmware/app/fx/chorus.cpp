@@ -56,7 +56,7 @@ int32_t delay_target_q16(const ChorusState& s, int32_t v, uint32_t phase, int32_
 // One voice over the block: voices 0 and 2 take the left input, 1 and 3 the right; its output
 // is added into that channel's wet bus.
 void run_voice(ChorusState& s, int32_t v, const int32_t* in, int64_t* bus, int32_t frames, int32_t fb_step,
-               int32_t depth_step) {
+               int32_t depth_step, bool quiet) {
     ChorusVoice& voice = s.voice[v];
     uint32_t phase = s.phase;
     int32_t fb = s.feedback_q24, depth = s.depth_q16;
@@ -68,7 +68,7 @@ void run_voice(ChorusState& s, int32_t v, const int32_t* in, int64_t* bus, int32
         voice.slow_q16 += int32_t((int64_t(voice.fast_q16 - voice.slow_q16) * kSlowGlideQ24) >> 24);
         const int32_t pos = (s.pos + i) & kMask;
         const int32_t y = mod_line_cubic(voice.line, kMask, mod_line_position(pos - 1, voice.slow_q16, CHORUS_LINE_SAMPLES));
-        voice.line[pos] = fx_line_store(int32_t(clamp_i64(in[i] + ((int64_t(fb) * y) >> 24), INT32_MIN, INT32_MAX)), false);
+        voice.line[pos] = mod_line_store(int32_t(clamp_i64(in[i] + ((int64_t(fb) * y) >> 24), INT32_MIN, INT32_MAX)), quiet);
         bus[i] += y;
     }
 }
@@ -100,8 +100,9 @@ void run(ChorusState& s, int32_t* left, int32_t* right, int32_t frames) {
     int32_t* io[2] = {left, right};
     const int32_t fb_step = (s.feedback_target_q24 - s.feedback_q24) / frames;
     const int32_t depth_step = (s.depth_target_q16 - s.depth_q16) / frames;
+    const bool quiet = fx_quiet_block(left, right, frames);
     int64_t bus[2][MAX_BLOCK] = {};
-    for (int32_t v = 0; v < CHORUS_VOICES; ++v) run_voice(s, v, io[v & 1], bus[v & 1], frames, fb_step, depth_step);
+    for (int32_t v = 0; v < CHORUS_VOICES; ++v) run_voice(s, v, io[v & 1], bus[v & 1], frames, fb_step, depth_step, quiet);
     for (int32_t c = 0; c < 2; ++c)
         for (int32_t i = 0; i < frames; ++i) {
             ModSvf& f = s.filter[c];
