@@ -3,6 +3,7 @@
 
 #include "bytes.h"
 #include "fixed.h"
+#include "fx_line.h"
 #include "fx_trig.h"
 #include "mod_lfo.h"
 #include "synth/patch_read.h"
@@ -20,6 +21,9 @@ constexpr int64_t kSixteenPiQ24 = 843314857;
 constexpr int64_t kTwoPiQ24 = 105414357;
 constexpr int32_t kFeedbackQ24 = 16609444;  // 0.99
 constexpr int32_t kSignalLimit = 1 << 28;   // 16.0: the feedback loop is held within this
+// A channel whose wet output stays below this (-108 dB) through a quiet block has died away; its
+// memories are cleared, ending the faint cycle that rounding keeps alive in the moving loop.
+constexpr int32_t kSilentWet = 64;
 
 // 2 sin(pi f / rate) for f = fc ratio, Q24: a series for small angles, else the sine table.
 int32_t base_coefficient(uint32_t half_phase_of_fc, int32_t ratio_q16) {
@@ -61,18 +65,57 @@ void update_channel(PhaserState& s, int32_t c, bool jump) {
     }
 }
 
+// a x / 2^24, rounded down, or toward zero while the input is quiet: rounding down feeds a
+// steady bias into the resonant loop, which would hold it above zero after the input stops.
+template <bool Quiet>
+int64_t scale(int64_t a, int64_t x) {
+    const int64_t p = a * x;
+    return Quiet && p < 0 ? -((-p) >> 24) : p >> 24;
+}
+
+template <bool Quiet>
 int32_t run_stages(PhaserChannel& ch, int32_t stages, int32_t input) {
     int64_t x = input;
     for (int32_t j = 0; j < stages; ++j) {
         const int64_t a = ch.a[j] += ch.a_step[j];
-        const int64_t u = ch.m0[j] - ((a * x) >> 24);
-        ch.m0[j] = int32_t(clamp_i64(x + ((a * u) >> 24), INT32_MIN, INT32_MAX));
-        const int64_t y = ch.m1[j] - ((a * u) >> 24);
-        ch.m1[j] = int32_t(clamp_i64(u + ((a * y) >> 24), INT32_MIN, INT32_MAX));
+        const int64_t u = ch.m0[j] - scale<Quiet>(a, x);
+        ch.m0[j] = int32_t(clamp_i64(x + scale<Quiet>(a, u), INT32_MIN, INT32_MAX));
+        const int64_t y = ch.m1[j] - scale<Quiet>(a, u);
+        ch.m1[j] = int32_t(clamp_i64(u + scale<Quiet>(a, y), INT32_MIN, INT32_MAX));
         x = clamp_i64(y, -kSignalLimit, kSignalLimit);
     }
     ch.last = int32_t(x);
     return ch.last;
+}
+
+// Returns, per channel, the largest wet sample of the block.
+template <bool Quiet>
+void run_block(PhaserState& s, int32_t* left, int32_t* right, int32_t frames, int32_t wet_peak[2]) {
+    // The base coefficients and the sweep reach their targets at this block's last update.
+    int32_t updates = s.countdown < frames ? (frames - s.countdown + PHASER_UPDATE - 1) / PHASER_UPDATE : 0;
+    const int32_t fb_step = (s.feedback_target_q24 - s.feedback_q24) / frames;
+    int32_t* io[2] = {left, right};
+    for (int32_t i = 0; i < frames; ++i) {
+        if (s.countdown == 0) {
+            for (int32_t j = 0; j < s.stages; ++j) s.base[j] += (s.base_target[j] - s.base[j]) / updates;
+            s.sweep_q24 += (s.sweep_target_q24 - s.sweep_q24) / updates;
+            --updates;
+            for (int32_t c = 0; c < 2; ++c) update_channel(s, c, false);
+            s.countdown = PHASER_UPDATE;
+        }
+        --s.countdown;
+        s.phase += s.increment;
+        s.feedback_q24 += fb_step;
+        for (int32_t c = 0; c < 2; ++c) {
+            PhaserChannel& ch = s.ch[c];
+            const int64_t x = io[c][i] + scale<Quiet>(s.feedback_q24, ch.last);
+            const int32_t y = run_stages<Quiet>(ch, s.stages, int32_t(clamp_i64(x, -kSignalLimit, kSignalLimit)));
+            const int32_t size = y < 0 ? -y : y;
+            if (size > wet_peak[c]) wet_peak[c] = size;
+            io[c][i] = fx_stereo_mix_sample(s.mix, c, io[c][i], y);
+        }
+    }
+    s.feedback_q24 = s.feedback_target_q24;
 }
 
 }  // namespace
@@ -102,27 +145,16 @@ void phaser_setup(PhaserState& s, const uint8_t* image, uint64_t tempo_rate_q33,
 
 void phaser_process(PhaserState& s, int32_t* left, int32_t* right, int32_t frames) {
     if (frames <= 0) return;
-    // The base coefficients and the sweep reach their targets at this block's last update.
-    int32_t updates = s.countdown < frames ? (frames - s.countdown + PHASER_UPDATE - 1) / PHASER_UPDATE : 0;
-    const int32_t fb_step = (s.feedback_target_q24 - s.feedback_q24) / frames;
-    int32_t* io[2] = {left, right};
-    for (int32_t i = 0; i < frames; ++i) {
-        if (s.countdown == 0) {
-            for (int32_t j = 0; j < s.stages; ++j) s.base[j] += (s.base_target[j] - s.base[j]) / updates;
-            s.sweep_q24 += (s.sweep_target_q24 - s.sweep_q24) / updates;
-            --updates;
-            for (int32_t c = 0; c < 2; ++c) update_channel(s, c, false);
-            s.countdown = PHASER_UPDATE;
-        }
-        --s.countdown;
-        s.phase += s.increment;
-        s.feedback_q24 += fb_step;
-        for (int32_t c = 0; c < 2; ++c) {
-            PhaserChannel& ch = s.ch[c];
-            const int64_t x = io[c][i] + ((int64_t(s.feedback_q24) * ch.last) >> 24);
-            const int32_t y = run_stages(ch, s.stages, int32_t(clamp_i64(x, -kSignalLimit, kSignalLimit)));
-            io[c][i] = fx_stereo_mix_sample(s.mix, c, io[c][i], y);
-        }
+    int32_t wet_peak[2] = {0, 0};
+    if (!fx_quiet_block(left, right, frames)) {
+        run_block<false>(s, left, right, frames, wet_peak);
+        return;
     }
-    s.feedback_q24 = s.feedback_target_q24;
+    run_block<true>(s, left, right, frames, wet_peak);
+    for (int32_t c = 0; c < 2; ++c)
+        if (wet_peak[c] < kSilentWet) {
+            PhaserChannel& ch = s.ch[c];
+            for (int32_t j = 0; j < PHASER_MAX_STAGES; ++j) ch.m0[j] = ch.m1[j] = 0;
+            ch.last = 0;
+        }
 }
