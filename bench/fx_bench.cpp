@@ -1,7 +1,9 @@
 // Cost of the rack's built effects per stereo engine frame, each alone in the rack, in blocks of
-// 128 frames of a full-band signal: the delay in each routing, the plate and the hall.
+// 128 frames of a full-band signal: the delay in each routing, the plate and the hall, and the
+// modulation effects at their default settings and at their heaviest.
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include "fx/fx_pool.h"
@@ -18,10 +20,14 @@ void set(uint8_t* image, int32_t p, int32_t value) {
     for (int i = 0; i < d.size; ++i) image[d.offset + i] = uint8_t(uint32_t(value) >> (8 * i));
 }
 
-void run_rack(benchmark::State& state, int32_t switch_param, int32_t mode) {
+struct Field {
+    int32_t param, value;
+};
+
+void run_rack(benchmark::State& state, std::initializer_list<Field> fields) {
     uint8_t image[PATCH_BYTES];
     for (int32_t i = 0; i < PATCH_BYTES; ++i) image[i] = default_image()[i];
-    set(image, switch_param, mode);
+    for (const Field& f : fields) set(image, f.param, f.value);
     fx_pool_reset();
     std::unique_ptr<FxRack> rack(new FxRack());
     fx_rack_setup(*rack, image, kTempo120);
@@ -42,11 +48,19 @@ void run_rack(benchmark::State& state, int32_t switch_param, int32_t mode) {
         benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void DelayNormal(benchmark::State& state) { run_rack(state, DELAY_MODE, 1); }
-void DelayPingPong(benchmark::State& state) { run_rack(state, DELAY_MODE, 2); }
-void DelayTap(benchmark::State& state) { run_rack(state, DELAY_MODE, 3); }
-void ReverbPlate(benchmark::State& state) { run_rack(state, REVERB_MODE, 1); }
-void ReverbHall(benchmark::State& state) { run_rack(state, REVERB_MODE, 2); }
+void DelayNormal(benchmark::State& state) { run_rack(state, {{DELAY_MODE, 1}}); }
+void DelayPingPong(benchmark::State& state) { run_rack(state, {{DELAY_MODE, 2}}); }
+void DelayTap(benchmark::State& state) { run_rack(state, {{DELAY_MODE, 3}}); }
+void ReverbPlate(benchmark::State& state) { run_rack(state, {{REVERB_MODE, 1}}); }
+void ReverbHall(benchmark::State& state) { run_rack(state, {{REVERB_MODE, 2}}); }
+void HyperDefault(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 1}, {HYPER_ON, 1}}); }
+void HyperSevenVoicesAndDimension(benchmark::State& state) {
+    run_rack(state, {{FX_SLOT6, 1}, {HYPER_ON, 1}, {HYPER_UNISON, 7}, {DIM_MIX, 65535}});
+}
+void Chorus(benchmark::State& state) { run_rack(state, {{CHORUS_ON, 1}}); }
+void Flanger(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 3}, {FLANGER_ON, 1}}); }
+void PhaserDefault(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 4}, {PHASER_ON, 1}}); }
+void PhaserEighteenPoles(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 4}, {PHASER_ON, 1}, {PHASER_POLES, 18}}); }
 
 }  // namespace
 
@@ -55,4 +69,10 @@ BENCHMARK(DelayPingPong);
 BENCHMARK(DelayTap);
 BENCHMARK(ReverbPlate);
 BENCHMARK(ReverbHall);
+BENCHMARK(HyperDefault);
+BENCHMARK(HyperSevenVoicesAndDimension);
+BENCHMARK(Chorus);
+BENCHMARK(Flanger);
+BENCHMARK(PhaserDefault);
+BENCHMARK(PhaserEighteenPoles);
 BENCHMARK_MAIN();
