@@ -73,19 +73,30 @@ int64_t scale(int64_t a, int64_t x) {
     return Quiet && p < 0 ? -((-p) >> 24) : p >> 24;
 }
 
+// One all-pass section: the memories m0, m1 and coefficient a take x to the output.
+// The input is held within 16.0 and every section is stable, so the 64-bit memories never come
+// near their limits.
 template <bool Quiet>
-int32_t run_stages(PhaserChannel& ch, int32_t stages, int32_t input) {
-    int64_t x = input;
-    for (int32_t j = 0; j < stages; ++j) {
-        const int64_t a = ch.a[j] += ch.a_step[j];
-        const int64_t u = ch.m0[j] - scale<Quiet>(a, x);
-        ch.m0[j] = int32_t(clamp_i64(x + scale<Quiet>(a, u), INT32_MIN, INT32_MAX));
-        const int64_t y = ch.m1[j] - scale<Quiet>(a, u);
-        ch.m1[j] = int32_t(clamp_i64(u + scale<Quiet>(a, y), INT32_MIN, INT32_MAX));
-        x = clamp_i64(y, -kSignalLimit, kSignalLimit);
+int64_t section_pair(int64_t& m0, int64_t& m1, int64_t a, int64_t x) {
+    const int64_t u = m0 - scale<Quiet>(a, x);
+    m0 = x + scale<Quiet>(a, u);
+    const int64_t y = m1 - scale<Quiet>(a, u);
+    m1 = u + scale<Quiet>(a, y);
+    return y;
+}
+
+// Both channels through the stages side by side (two independent chains keep the core busy);
+// the outputs, held within the loop's limit, become each channel's `last`.
+template <bool Quiet>
+void run_stages(PhaserState& s, int64_t left, int64_t right) {
+    PhaserChannel& l = s.ch[0];
+    PhaserChannel& r = s.ch[1];
+    for (int32_t j = 0; j < s.stages; ++j) {
+        left = section_pair<Quiet>(l.m0[j], l.m1[j], l.a[j] += l.a_step[j], left);
+        right = section_pair<Quiet>(r.m0[j], r.m1[j], r.a[j] += r.a_step[j], right);
     }
-    ch.last = int32_t(x);
-    return ch.last;
+    l.last = int32_t(clamp_i64(left, -kSignalLimit, kSignalLimit));
+    r.last = int32_t(clamp_i64(right, -kSignalLimit, kSignalLimit));
 }
 
 // Returns, per channel, the largest wet sample of the block.
@@ -106,10 +117,12 @@ void run_block(PhaserState& s, int32_t* left, int32_t* right, int32_t frames, in
         --s.countdown;
         s.phase += s.increment;
         s.feedback_q24 += fb_step;
+        int64_t in[2];
+        for (int32_t c = 0; c < 2; ++c)
+            in[c] = clamp_i64(io[c][i] + scale<Quiet>(s.feedback_q24, s.ch[c].last), -kSignalLimit, kSignalLimit);
+        run_stages<Quiet>(s, in[0], in[1]);
         for (int32_t c = 0; c < 2; ++c) {
-            PhaserChannel& ch = s.ch[c];
-            const int64_t x = io[c][i] + scale<Quiet>(s.feedback_q24, ch.last);
-            const int32_t y = run_stages<Quiet>(ch, s.stages, int32_t(clamp_i64(x, -kSignalLimit, kSignalLimit)));
+            const int32_t y = s.ch[c].last;
             const int32_t size = y < 0 ? -y : y;
             if (size > wet_peak[c]) wet_peak[c] = size;
             io[c][i] = fx_stereo_mix_sample(s.mix, c, io[c][i], y);

@@ -11,7 +11,7 @@ constexpr int32_t PHASER_MAX_STAGES = 18;
 constexpr int32_t PHASER_UPDATE = 8;  // samples between coefficient updates
 
 struct PhaserChannel {
-    int32_t m0[PHASER_MAX_STAGES], m1[PHASER_MAX_STAGES];  // the sections' memories
+    int64_t m0[PHASER_MAX_STAGES], m1[PHASER_MAX_STAGES];  // the sections' memories (Q24, with headroom)
     int32_t a[PHASER_MAX_STAGES], a_step[PHASER_MAX_STAGES];  // Q24 coefficients and their ramps
     int32_t last;  // the last stage's previous output
 };
