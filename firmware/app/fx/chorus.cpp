@@ -53,24 +53,42 @@ int32_t delay_target_q16(const ChorusState& s, int32_t v, uint32_t phase, int32_
     return int32_t((int64_t(depth_q16) * (tri >> 16)) >> 16) + s.base_q16[v >> 1];
 }
 
-// One voice over the block: voices 0 and 2 take the left input, 1 and 3 the right; its output
-// is added into that channel's wet bus.
-void run_voice(ChorusState& s, int32_t v, const int32_t* in, int64_t* bus, int32_t frames, int32_t fb_step,
-               int32_t depth_step, bool quiet) {
+// One sample of a voice at LFO phase `phase`: the line's output, which the line then takes back
+// with the voice's input.
+int32_t voice_step(ChorusState& s, int32_t v, uint32_t phase, int32_t depth, int32_t fb, int32_t pos, int32_t in,
+                   bool quiet) {
     ChorusVoice& voice = s.voice[v];
-    uint32_t phase = s.phase;
-    int32_t fb = s.feedback_q24, depth = s.depth_q16;
+    voice.fast_q16 += int32_t((int64_t(delay_target_q16(s, v, phase, depth) - voice.fast_q16) * kFastGlideQ24) >> 24);
+    voice.slow_q16 += int32_t((int64_t(voice.fast_q16 - voice.slow_q16) * kSlowGlideQ24) >> 24);
+    const int32_t y = mod_line_cubic(voice.line, kMask, mod_line_position(pos - 1, voice.slow_q16, CHORUS_LINE_SAMPLES));
+    voice.line[pos] = mod_line_store(int32_t(clamp_i64(in + ((int64_t(fb) * y) >> 24), INT32_MIN, INT32_MAX)), quiet);
+    return y;
+}
+
+// Voices 1 and 3 (v = 0, 2) take and feed the left channel, 2 and 4 the right; each channel's
+// two voices are low-passed together, then mixed with the dry input.
+void run(ChorusState& s, int32_t* left, int32_t* right, int32_t frames) {
+    int32_t* io[2] = {left, right};
+    const int32_t fb_step = (s.feedback_target_q24 - s.feedback_q24) / frames;
+    const int32_t depth_step = (s.depth_target_q16 - s.depth_q16) / frames;
+    const bool quiet = fx_quiet_block(left, right, frames);
     for (int32_t i = 0; i < frames; ++i) {
-        phase += s.increment;
-        fb += fb_step;
-        depth += depth_step;
-        voice.fast_q16 += int32_t((int64_t(delay_target_q16(s, v, phase, depth) - voice.fast_q16) * kFastGlideQ24) >> 24);
-        voice.slow_q16 += int32_t((int64_t(voice.fast_q16 - voice.slow_q16) * kSlowGlideQ24) >> 24);
-        const int32_t pos = (s.pos + i) & kMask;
-        const int32_t y = mod_line_cubic(voice.line, kMask, mod_line_position(pos - 1, voice.slow_q16, CHORUS_LINE_SAMPLES));
-        voice.line[pos] = mod_line_store(int32_t(clamp_i64(in[i] + ((int64_t(fb) * y) >> 24), INT32_MIN, INT32_MAX)), quiet);
-        bus[i] += y;
+        s.phase += s.increment;
+        s.feedback_q24 += fb_step;
+        s.depth_q16 += depth_step;
+        const int32_t pos = s.pos;
+        int64_t bus[2] = {0, 0};
+        for (int32_t v = 0; v < CHORUS_VOICES; ++v)
+            bus[v & 1] += voice_step(s, v, s.phase, s.depth_q16, s.feedback_q24, pos, io[v & 1][i], quiet);
+        s.pos = (pos + 1) & kMask;
+        for (int32_t c = 0; c < 2; ++c) {
+            ModSvf& f = s.filter[c];
+            mod_svf_run<30>(f, s.filter_f_q30, s.filter_q_q30, int32_t(clamp_i64(bus[c], INT32_MIN, INT32_MAX)));
+            io[c][i] = fx_stereo_mix_sample(s.mix, c, io[c][i], f.lp >> 1);
+        }
     }
+    s.feedback_q24 = s.feedback_target_q24;
+    s.depth_q16 = s.depth_target_q16;
 }
 
 }  // namespace
@@ -92,30 +110,6 @@ void chorus_setup(ChorusState& s, const uint8_t* image, bool fresh) {
             s.voice[v].fast_q16 = s.voice[v].slow_q16 = delay_target_q16(s, v, s.phase, s.depth_q16);
     }
 }
-
-namespace {
-
-// At most MAX_BLOCK frames.
-void run(ChorusState& s, int32_t* left, int32_t* right, int32_t frames) {
-    int32_t* io[2] = {left, right};
-    const int32_t fb_step = (s.feedback_target_q24 - s.feedback_q24) / frames;
-    const int32_t depth_step = (s.depth_target_q16 - s.depth_q16) / frames;
-    const bool quiet = fx_quiet_block(left, right, frames);
-    int64_t bus[2][MAX_BLOCK] = {};
-    for (int32_t v = 0; v < CHORUS_VOICES; ++v) run_voice(s, v, io[v & 1], bus[v & 1], frames, fb_step, depth_step, quiet);
-    for (int32_t c = 0; c < 2; ++c)
-        for (int32_t i = 0; i < frames; ++i) {
-            ModSvf& f = s.filter[c];
-            mod_svf_run<30>(f, s.filter_f_q30, s.filter_q_q30, int32_t(clamp_i64(bus[c][i], INT32_MIN, INT32_MAX)));
-            io[c][i] = fx_stereo_mix_sample(s.mix, c, io[c][i], f.lp >> 1);
-        }
-    s.phase += s.increment * uint32_t(frames);
-    s.pos = (s.pos + frames) & kMask;
-    s.feedback_q24 = s.feedback_target_q24;
-    s.depth_q16 = s.depth_target_q16;
-}
-
-}  // namespace
 
 void chorus_process(ChorusState& s, int32_t* left, int32_t* right, int32_t frames) {
     for (int32_t at = 0; at < frames; at += MAX_BLOCK) {
