@@ -20,7 +20,7 @@ inline void mod_svf_run(ModSvf& s, int32_t f_q30, int32_t q_q30, int32_t x) {
         s.lp = int32_t(clamp_i64(s.lp + ((int64_t(f_q30) * s.bp) >> 30), INT32_MIN, INT32_MAX));
         s.hp = int32_t(clamp_i64(x - ((int64_t(q_q30) * s.bp) >> 30) - s.lp, INT32_MIN, INT32_MAX));
         const int64_t u = clamp_i64(s.bp + ((int64_t(f_q30) * s.hp) >> 30), -kPeak, kPeak);
-        const int64_t cube = (((u * u) >> CubeBits) * u) >> CubeBits;
-        s.bp = int32_t(u - ((cube * kSoften) >> 24));
+        // 0.15 u times u^2: the two factors are formed side by side.
+        s.bp = int32_t(u - ((((u * u) >> CubeBits) * ((u * kSoften) >> 24)) >> CubeBits));
     }
 }
