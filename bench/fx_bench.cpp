@@ -1,6 +1,7 @@
-// Cost of the rack's built effects per stereo engine frame, each alone in the rack, in blocks of
-// 128 frames of a full-band signal: the delay in each routing, the plate and the hall, and the
-// modulation effects at their default settings and at their heaviest.
+// Cost of the rack's effects per stereo engine frame, in blocks of 128 frames of a full-band
+// signal: the delay in each routing, the plate and the hall, the modulation effects at their
+// default settings and at their heaviest, the effects filter on a few types, each alone in the
+// rack, and a full rack of seven effects with the hall.
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>
@@ -62,6 +63,21 @@ void Flanger(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 3}, {FLANGER
 void PhaserDefault(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 4}, {PHASER_ON, 1}}); }
 void PhaserEighteenPoles(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 4}, {PHASER_ON, 1}, {PHASER_POLES, 18}}); }
 
+// The effects filter on type state.range(0) (FXF_MODE is the type + 1), with a stereo offset.
+void Filter(benchmark::State& state) {
+    run_rack(state, {{FX_SLOT1, FX_FILTER}, {FXF_MODE, int32_t(state.range(0)) + 1}, {FXF_CUTOFF, 40000},
+                     {FXF_RES, 40000}, {FXF_DRIVE, 20000}, {FXF_STEREO, 40000}});
+}
+
+// Seven effects at once: distortion (oversampled), chorus, delay, OTT, hall, EQ and the filter on
+// MG LADDER.
+void FullRackWithHall(benchmark::State& state) {
+    run_rack(state, {{FX_SLOT1, FX_DISTORTION}, {FX_SLOT2, FX_CHORUS}, {FX_SLOT3, FX_DELAY}, {FX_SLOT4, FX_COMPRESSOR},
+                     {FX_SLOT5, FX_REVERB}, {FX_SLOT6, FX_EQ}, {FX_SLOT7, FX_FILTER}, {DIST_MODE, 1}, {DIST_DRIVE, 40000},
+                     {CHORUS_ON, 1}, {DELAY_MODE, 2}, {OTT_ON, 1}, {COMP_OTT, 1}, {REVERB_MODE, 2}, {EQ_ON, 1},
+                     {FXF_MODE, 8}});
+}
+
 }  // namespace
 
 BENCHMARK(DelayNormal);
@@ -75,4 +91,7 @@ BENCHMARK(Chorus);
 BENCHMARK(Flanger);
 BENCHMARK(PhaserDefault);
 BENCHMARK(PhaserEighteenPoles);
+// LP 12, LP 24, MG LADDER, FRENCH LP, a comb, a phaser, FLG PHS +, a morph 24.
+BENCHMARK(Filter)->Arg(1)->Arg(2)->Arg(7)->Arg(10)->Arg(23)->Arg(45)->Arg(53)->Arg(69);
+BENCHMARK(FullRackWithHall);
 BENCHMARK_MAIN();

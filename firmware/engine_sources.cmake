@@ -4,12 +4,22 @@ set(VORNA_ENGINE_SOURCES
   app/api/delay_api.cpp
   app/api/dist_curve_api.cpp
   app/api/engine_api.cpp
+  app/api/midi_api.cpp
   app/api/live_api.cpp
   app/api/mod_api.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
   app/api/table_api.cpp
+  app/arp/arp_clock.cpp
+  app/arp/arp_held.cpp
+  app/arp/arp_lists.cpp
+  app/arp/arp_pattern.cpp
+  app/arp/arp_setup.cpp
+  app/arp/arp_step.cpp
+  app/arp/arp_timing.cpp
+  app/arp/scales.cpp
   app/curve.cpp
+  app/engine/arp_play.cpp
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
   app/engine/live_chaos.cpp
@@ -53,6 +63,9 @@ set(VORNA_ENGINE_SOURCES
   app/engine/voice_engine.cpp
   app/envelope.cpp
   app/fixed.cpp
+  app/midimap/cc_input.cpp
+  app/midimap/midi_map.cpp
+  app/midimap/nrpn_table.cpp
   app/fx/chorus.cpp
   app/fx/compressor.cpp
   app/fx/compressor_ott.cpp
@@ -66,6 +79,7 @@ set(VORNA_ENGINE_SOURCES
   app/fx/eq.cpp
   app/fx/flanger.cpp
   app/fx/fx_effects.cpp
+  app/fx/fx_filter.cpp
   app/fx/fx_mix.cpp
   app/fx/fx_rack.cpp
   app/fx/fx_trig.cpp

@@ -3,6 +3,8 @@
 
 #include "bytes.h"
 #include "live_snapshot.h"
+#include "midimap/cc_input.h"
+#include "midimap/midi_map.h"
 #include "modulation.h"
 #include "note_input.h"
 #include "osc/WarpOscillator.h"
@@ -29,4 +31,6 @@ void engine_state_reset() {
     modulation_init();
     note_input_forget();
     live_reset();
+    midimap_reset();
+    cc_input_reset();
 }

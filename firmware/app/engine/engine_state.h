@@ -11,7 +11,7 @@
 //   render side       buses, fades, master volume, controllers, MPE channels, render_reset
 //                     note queue, transport, output stage (DC blockers),
 //                     kept set-ups, the AMP gain, the effects rack and its
-//                     delay memory pool
+//                     delay memory pool, the arpeggiator
 //   voice engine      voices (ENV1, oscillator phases, noise seeds, glides),  voice_engine_reset
 //                     ENV2, ENV3, unison tables, mono stack, random streams
 //   oscillator memos  the pitch reference, the rate memo, the read cache       osc_init
@@ -20,6 +20,8 @@
 //                     the effects parameters with their modulation
 //   note input        the keys held and the notes they sound                  note_input_forget
 //   live readout      the snapshot the readout's getters read                 live_reset
+// Tables built once on first use and constant after (the matrix curves' power steps, each
+// destination's parameter) need no reset.
 // Counters that only tell changes apart (table generations, read-cache stamps, unison-table
 // generations) go on counting: a value is never given twice, so nothing kept from before a start
 // matches after it. What holds no state between calls is left alone: the exchange buffer (the

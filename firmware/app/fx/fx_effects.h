@@ -9,6 +9,7 @@
 #include "distortion.h"
 #include "eq.h"
 #include "flanger.h"
+#include "fx_filter.h"
 #include "hyper.h"
 #include "phaser.h"
 #include "reverb.h"
@@ -24,6 +25,7 @@ struct FxEffects {
     CompressorState compressor;
     ReverbState reverb;
     EqState eq;
+    FxFilterState filter;
 };
 
 // Set-up of effect `type` from a patch image (the working patch or its modulated copy); `fresh`
