@@ -67,6 +67,7 @@ set(VORNA_ENGINE_SOURCES
   app/midimap/cc_input.cpp
   app/midimap/midi_map.cpp
   app/midimap/nrpn_table.cpp
+  app/fx/chorus.cpp
   app/fx/compressor.cpp
   app/fx/compressor_ott.cpp
   app/fx/compressor_single.cpp
@@ -77,6 +78,7 @@ set(VORNA_ENGINE_SOURCES
   app/fx/distortion.cpp
   app/fx/dyn_level.cpp
   app/fx/eq.cpp
+  app/fx/flanger.cpp
   app/fx/fx_effects.cpp
   app/fx/fx_filter.cpp
   app/fx/fx_mix.cpp
@@ -84,6 +86,10 @@ set(VORNA_ENGINE_SOURCES
   app/fx/fx_trig.cpp
   app/fx/halfband.cpp
   app/fx/hall.cpp
+  app/fx/hyper.cpp
+  app/fx/hyper_dimension.cpp
+  app/fx/mod_lfo.cpp
+  app/fx/phaser.cpp
   app/fx/plate.cpp
   app/fx/reverb.cpp
   app/synth/fx_switch.cpp
