@@ -1,11 +1,12 @@
-// The two-channel path of the state-variable family against each channel run on its own: every
-// type, random set-ups and inputs, the same samples and integrators to the bit.
+// The two-channel paths of the voice filter's families against each channel run on its own: every
+// type, random set-ups and inputs, the same samples (and integrators) to the bit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "filterx/model_filter.h"
 #include "filterx/svf.h"
 
 namespace {
@@ -38,6 +39,28 @@ void scatter_integrators(Channels& a, Channels& b, std::mt19937& random) {
         }
 }
 
+// A random set-up of a type for the left and the right channel, the right a little apart as with
+// a stereo offset; now and then full resonance and drive, where the filters run far.
+struct StereoParams {
+    FilterParams left, right;
+};
+StereoParams random_params(uint8_t type, std::mt19937& random) {
+    const int32_t cutoff = int32_t(random() % (1u << 24));
+    const int32_t spread = int32_t(random() % 0x200000);
+    const bool wild = random() % 3 == 0;
+    const uint16_t res = wild ? 65535 : uint16_t(random());
+    const uint16_t drive = wild ? 65535 : uint16_t(random());
+    const uint16_t fat = uint16_t(random()), mix = uint16_t(random());
+    return {FilterParams{type, cutoff - spread, res, drive, fat, mix}, FilterParams{type, cutoff + spread, res, drive, fat, mix}};
+}
+
+// Loud or quiet noise, up to the +-4.0 the filters take, in blocks of 1 to 24 frames.
+std::vector<int32_t> random_block(int32_t n, uint32_t range, std::mt19937& random) {
+    std::vector<int32_t> x(static_cast<size_t>(n));
+    for (int32_t& v : x) v = int32_t(random() % range) - int32_t(range / 2);
+    return x;
+}
+
 // Random set-ups per block (the right channel a little apart from the left, as with a stereo
 // offset), loud or quiet noise up to the +-4.0 the filter takes, odd block lengths, and now and
 // then integrators thrown far out.
@@ -45,25 +68,14 @@ void compare_type(uint8_t type, std::mt19937& random) {
     Channels pair, plain;
     for (int32_t b = 0; b < kBlocks; ++b) {
         if (b % 10 == 5) scatter_integrators(pair, plain, random);
-        const int32_t cutoff = int32_t(random() % (1u << 24));
-        const int32_t spread = int32_t(random() % 0x200000);
-        const bool wild = random() % 3 == 0;  // full resonance and drive, where the band runs far
-        const uint16_t res = wild ? 65535 : uint16_t(random());
-        const uint16_t drive = wild ? 65535 : uint16_t(random());
-        const uint16_t fat = uint16_t(random()), mix = uint16_t(random());
-        const FilterParams pl{type, cutoff - spread, res, drive, fat, mix};
-        const FilterParams pr{type, cutoff + spread, res, drive, fat, mix};
-        svf_setup(pair.left, pl);
-        svf_setup(pair.right, pr);
-        svf_setup(plain.left, pl);
-        svf_setup(plain.right, pr);
+        const StereoParams p = random_params(type, random);
+        svf_setup(pair.left, p.left);
+        svf_setup(pair.right, p.right);
+        svf_setup(plain.left, p.left);
+        svf_setup(plain.right, p.right);
         const int32_t n = 1 + int32_t(random() % 24);
         const uint32_t range = random() % 2 != 0 ? (1u << 27) : (1u << 22);
-        std::vector<int32_t> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-            l[size_t(i)] = int32_t(random() % range) - int32_t(range / 2);
-            r[size_t(i)] = int32_t(random() % range) - int32_t(range / 2);
-        }
+        std::vector<int32_t> l = random_block(n, range, random), r = random_block(n, range, random);
         std::vector<int32_t> pl_out = l, pr_out = r;
         svf_process_pair(pair.left, l.data(), pair.right, r.data(), n);
         svf_process(plain.left, pl_out.data(), n);
@@ -83,6 +95,43 @@ TEST(SvfPair, EveryTypeMatchesItsChannelsRunAlone) {
     std::mt19937 random(11);
     for (int32_t type = 0; type < FILTER_TYPES; ++type)
         if (filter_is_svf(type)) compare_type(uint8_t(type), random);
+}
+
+// A run of a modelled type over random set-ups and blocks, by pairs or by channels, from a fresh
+// start each time (the channels' buffers are the same in both runs); the outputs of both channels.
+std::vector<int32_t> model_run(uint8_t type, bool by_pairs) {
+    constexpr int32_t kMemory = 4096;
+    static int16_t memory[2][kMemory];
+    std::mt19937 random(13 + type);
+    ModelFilterState s[2];
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        model_init(s[ch], uint8_t(ch));
+        model_assign_memory(s[ch], memory[ch], kMemory);
+        model_reset(s[ch]);
+    }
+    std::vector<int32_t> out;
+    for (int32_t b = 0; b < kBlocks; ++b) {
+        const StereoParams p = random_params(type, random);
+        model_setup(s[0], p.left);
+        model_setup(s[1], p.right);
+        const int32_t n = 1 + int32_t(random() % 24);
+        const uint32_t range = random() % 2 != 0 ? (1u << 27) : (1u << 22);
+        std::vector<int32_t> l = random_block(n, range, random), r = random_block(n, range, random);
+        if (by_pairs) {
+            model_process_pair(s[0], l.data(), s[1], r.data(), n);
+        } else {
+            model_process(s[0], l.data(), n);
+            model_process(s[1], r.data(), n);
+        }
+        out.insert(out.end(), l.begin(), l.end());
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+TEST(ModelPair, EveryTypeMatchesItsChannelsRunAlone) {
+    for (int32_t type = 0; type < FILTER_TYPES; ++type)
+        if (!filter_is_svf(type)) EXPECT_EQ(model_run(uint8_t(type), true), model_run(uint8_t(type), false)) << "type " << type;
 }
 
 TEST(SvfPair, ChannelsOfDifferentTypesRunEachAlone) {
