@@ -55,43 +55,54 @@ inline int32_t input_tanh(const DirtyCoeffs& c, int32_t in, int32_t y) {
     return tanh_q24((int64_t(in - mul_q24(y, c.k)) * c.scale) >> 24);
 }
 
-// One Newton correction of each channel's output estimate y (Q24): y minus it is the next one.
+// The five tanh outputs of the loop for an output estimate: z0 of the first stage's input, z1..z4
+// of the stages'.
+struct TanhChain {
+    int32_t z[5];
+};
+
 template <int N>
-inline void corrections(const DirtyCoeffs* const* c, const DirtyRun* const* r, const int32_t* in, const int32_t* y,
-                        int32_t* out) {
-    int32_t z0[N], z1[N], z2[N], z3[N], z4[N];
-    for (int32_t ch = 0; ch < N; ++ch) z0[ch] = input_tanh(*c[ch], in[ch], y[ch]);
-    for (int32_t ch = 0; ch < N; ++ch) z1[ch] = stage_tanh(*c[ch], z0[ch], r[ch]->stage[0]);
-    for (int32_t ch = 0; ch < N; ++ch) z2[ch] = stage_tanh(*c[ch], z1[ch], r[ch]->stage[1]);
-    for (int32_t ch = 0; ch < N; ++ch) z3[ch] = stage_tanh(*c[ch], z2[ch], r[ch]->stage[2]);
-    for (int32_t ch = 0; ch < N; ++ch) z4[ch] = stage_tanh(*c[ch], z3[ch], r[ch]->stage[3]);
-    for (int32_t ch = 0; ch < N; ++ch) {
-        int32_t chain = mul_q24(mul_q24(slope(z0[ch]), slope(z1[ch])), mul_q24(slope(z2[ch]), slope(z3[ch])));
-        chain = mul_q24(chain, slope(z4[ch]));
-        const int32_t den = ONE_Q24 + mul_q30(mul_q24(c[ch]->k, chain), c[ch]->gain4);  // 1.0 .. 8.8 (Q24)
-        // A 32-bit reciprocal (Q16) is exact enough for a correction that repeats.
-        const int32_t inverse = int32_t(0x80000000u / uint32_t(den >> 9));
-        out[ch] = int32_t((int64_t(y[ch] - z4[ch]) * inverse) >> 16);
-    }
+inline void tanh_chains(const DirtyCoeffs* const* c, const DirtyRun* const* r, const int32_t* in, const int32_t* y,
+                        TanhChain* out) {
+    for (int32_t ch = 0; ch < N; ++ch) out[ch].z[0] = input_tanh(*c[ch], in[ch], y[ch]);
+    for (int32_t k = 0; k < 4; ++k)
+        for (int32_t ch = 0; ch < N; ++ch) out[ch].z[k + 1] = stage_tanh(*c[ch], out[ch].z[k], r[ch]->stage[k]);
+}
+
+// The Newton correction of an output estimate y (Q24) from its chain: y minus it is the next one.
+inline int32_t correction(const DirtyCoeffs& c, const TanhChain& t, int32_t y) {
+    int32_t chain = mul_q24(mul_q24(slope(t.z[0]), slope(t.z[1])), mul_q24(slope(t.z[2]), slope(t.z[3])));
+    chain = mul_q24(chain, slope(t.z[4]));
+    const int32_t den = ONE_Q24 + mul_q30(mul_q24(c.k, chain), c.gain4);  // 1.0 .. 8.8 (Q24)
+    // A 32-bit reciprocal (Q16) is exact enough for a correction that repeats.
+    const int32_t inverse = int32_t(0x80000000u / uint32_t(den >> 9));
+    return int32_t((int64_t(y - t.z[4]) * inverse) >> 16);
 }
 
 // Each channel's output solved from its estimate y: corrections until one settles, at most four.
+// A channel whose last correction is nil keeps the chain of its output in last (the stages'
+// update needs that chain); the others are marked in moved.
 template <int N>
-inline void solve(const DirtyCoeffs* const* c, const DirtyRun* const* r, const int32_t* in, int32_t* y, int32_t* count) {
+inline void solve(const DirtyCoeffs* const* c, const DirtyRun* const* r, const int32_t* in, int32_t* y, int32_t* count,
+                  TanhChain* last, bool* moved) {
     bool done[N];
     for (int32_t ch = 0; ch < N; ++ch) {
         done[ch] = false;
+        moved[ch] = true;
         count[ch] = 0;
     }
     for (int32_t k = 0; k < MAX_CORRECTIONS; ++k) {
-        int32_t d[N];
-        corrections<N>(c, r, in, y, d);
+        TanhChain t[N];
+        tanh_chains<N>(c, r, in, y, t);
         bool all = true;
         for (int32_t ch = 0; ch < N; ++ch) {
             if (!done[ch]) {
-                y[ch] -= d[ch];
+                const int32_t d = correction(*c[ch], t[ch], y[ch]);
+                y[ch] -= d;
                 ++count[ch];
-                done[ch] = settled(d[ch]);
+                done[ch] = settled(d);
+                moved[ch] = d != 0;
+                last[ch] = t[ch];
             }
             all = all && done[ch];
         }
@@ -99,17 +110,24 @@ inline void solve(const DirtyCoeffs* const* c, const DirtyRun* const* r, const i
     }
 }
 
-// The four stages of each channel moved on by one sample with its solved output.
+// The four stages of each channel moved on by one sample with its solved output, from the chain
+// of that output: the last correction's when it was nil, else worked out afresh.
 template <int N>
-inline void advance(const DirtyCoeffs* const* c, DirtyRun* r, const int32_t* in) {
-    int32_t a[N];
-    for (int32_t ch = 0; ch < N; ++ch) a[ch] = mul_q30(input_tanh(*c[ch], in[ch], r[ch].y), c[ch]->gain);
-    for (int32_t k = 0; k < 4; ++k)
-        for (int32_t ch = 0; ch < N; ++ch) {
-            const int32_t b = tanh_q24(int64_t(stage_in(a[ch] + r[ch].stage[k], c[ch]->scale)));
-            r[ch].stage[k] = a[ch] - mul_q30(b, c[ch]->pole);
-            a[ch] = mul_q30(b, c[ch]->gain);
-        }
+inline void advance(const DirtyCoeffs* const* c, DirtyRun* r, const DirtyRun* const* view, const int32_t* in,
+                    TanhChain* t, const bool* moved) {
+    bool any = false;
+    for (int32_t ch = 0; ch < N; ++ch) any = any || moved[ch];
+    if (any) {
+        int32_t y[N];
+        TanhChain fresh[N];
+        for (int32_t ch = 0; ch < N; ++ch) y[ch] = r[ch].y;
+        tanh_chains<N>(c, view, in, y, fresh);
+        for (int32_t ch = 0; ch < N; ++ch)
+            if (moved[ch]) t[ch] = fresh[ch];
+    }
+    for (int32_t ch = 0; ch < N; ++ch)
+        for (int32_t k = 0; k < 4; ++k)
+            r[ch].stage[k] = mul_q30(t[ch].z[k], c[ch]->gain) - mul_q30(t[ch].z[k + 1], c[ch]->pole);
 }
 
 template <int N>
@@ -124,13 +142,15 @@ void process(ModelFilterState* const* s, int32_t* const* x, int32_t n) {
     }
     for (int32_t i = 0; i < n; ++i) {
         int32_t in[N], y[N], count[N];
+        TanhChain t[N];
+        bool moved[N];
         for (int32_t ch = 0; ch < N; ++ch) {
             in[ch] = mul_q24(x[ch][i], s[ch]->drive);
             y[ch] = r[ch].y;
         }
-        solve<N>(c, view, in, y, count);
+        solve<N>(c, view, in, y, count, t, moved);
         for (int32_t ch = 0; ch < N; ++ch) r[ch].y = y[ch];
-        advance<N>(c, r, in);
+        advance<N>(c, r, view, in, t, moved);
         for (int32_t ch = 0; ch < N; ++ch) x[ch][i] = mix(s[ch]->dry, x[ch][i], s[ch]->wet, r[ch].y);
     }
     for (int32_t ch = 0; ch < N; ++ch) s[ch]->run.dirty = r[ch];
@@ -142,7 +162,9 @@ DirtySolution dirty_solve(const DirtyCoeffs& c, const DirtyRun& r, int32_t in) {
     const DirtyCoeffs* const cs[1] = {&c};
     const DirtyRun* const rs[1] = {&r};
     DirtySolution sol{r.y, 0};
-    solve<1>(cs, rs, &in, &sol.y, &sol.corrections);
+    TanhChain last;
+    bool moved;
+    solve<1>(cs, rs, &in, &sol.y, &sol.corrections, &last, &moved);
     return sol;
 }
 
