@@ -1,12 +1,16 @@
-// Cost of sw_render per engine second: one note of the default sound, eight notes, and the
+// Cost of sw_render per engine second: one note of the default sound, the same with all sixteen
+// matrix slots at work (on effect destinations: the matrix's own cost; on the voice: with what its
+// consumers then cost), eight notes, and the
 // polyphony limit's worst case (both oscillators at unison 8 with a sync and an FM warp, sub and
-// noise on), the same with an LFO moving its oscillators through the matrix, and that voice's
+// noise on), the same with an LFO moving its oscillators through the matrix, with LFOs on both
+// oscillators' WT POS and pitch and ENV2 on the cutoff, and that voice's
 // oscillators alone, once held and once with their inputs moving every
 // sub-block as the modulation matrix moves them. Reports nanoseconds per frame and the real-time
 // factor.
 #include <benchmark/benchmark.h>
 
 #include "osc/WarpOscillator.h"
+#include "synth/matrix_slots.h"
 #include "synth/param_table.h"
 #include "synth/synth.h"
 #include "vorna_engine.h"
@@ -29,6 +33,26 @@ void report(benchmark::State& state, int64_t frames) {
     state.counters["realtime_x"] = benchmark::Counter(double(frames) / kEngineRate, benchmark::Counter::kIsRate);
 }
 
+// Matrix slot s: source, destination and amount in percent; bipolar, aux source and curve.
+struct SlotPlan {
+    int source, dest, percent;
+    bool bipolar;
+    int aux, curve;
+};
+
+void set_slots(const SlotPlan* plans, int count) {
+    for (int s = 0; s < count; ++s) {
+        const SlotPlan& p = plans[s];
+        sw_set_plain(matrix_slot_param(s, 0), p.source * 100);
+        sw_set_plain(matrix_slot_param(s, 1), p.dest * 100);
+        sw_set_plain(matrix_slot_param(s, 2), p.percent * 100);
+        sw_set_plain(matrix_slot_param(s, 3), p.bipolar ? 100 : 0);
+        sw_set_plain(matrix_slot_param(s, 4), p.aux * 100);
+        sw_set_plain(matrix_slot_param(s, 6), p.curve * 100);
+    }
+    sw_publish();
+}
+
 void run(benchmark::State& state) {
     int64_t frames = 0;
     for (auto _ : state) {
@@ -40,11 +64,40 @@ void run(benchmark::State& state) {
     state.SetItemsProcessed(frames);
 }
 
-void DefaultPatchOneNote(benchmark::State& state) {
+// One note of the default sound with the given slots.
+void one_note_with(benchmark::State& state, const SlotPlan* plans, int count) {
     sw_init();
+    set_slots(plans, count);
     settle_tables();
     sw_note(60, 1);
     run(state);
+}
+
+void DefaultPatchOneNote(benchmark::State& state) { one_note_with(state, nullptr, 0); }
+
+// Every slot active on destinations whose consumers cost nothing per sub-block (the effects, the
+// LFOs' own rates, skews and depths): what the matrix itself costs, sources, curves, aux and sums.
+void DefaultPatchOneNoteSixteenSlots(benchmark::State& state) {
+    const SlotPlan plans[16] = {
+        {1, 17, 40, false, 0, 0},  {2, 20, 30, true, 0, 0},    {5, 22, 20, false, 3, 0},  {6, 25, -25, true, 0, 40},
+        {7, 29, 15, false, 0, 0},  {9, 34, 10, true, 0, 0},    {3, 38, 20, false, 0, -30}, {4, 41, 20, false, 0, 0},
+        {11, 44, 10, false, 0, 0}, {13, 48, 10, false, 0, 0},  {14, 52, 30, false, 0, 0},  {16, 14, 50, true, 0, 0},
+        {17, 15, 40, false, 0, 0}, {21, 89, 20, true, 1, 0},   {8, 56, 10, false, 0, 0},  {10, 58, 20, true, 0, 0},
+    };
+    one_note_with(state, plans, 16);
+}
+
+// Every slot active on the voice: oscillator, filter, level, pitch, pan, envelope-time and AMP
+// destinations, so the oscillators set up afresh, the filter recomputes and the voices turn stereo
+// each sub-block: the matrix with what its consumers then cost.
+void DefaultPatchOneNoteSixteenSlotsOnTheVoice(benchmark::State& state) {
+    const SlotPlan plans[16] = {
+        {1, 1, 40, false, 0, 0},   {2, 9, 30, true, 0, 0},    {5, 2, 20, false, 3, 0},  {6, 65, -25, true, 0, 40},
+        {7, 10, 15, false, 0, 0},  {9, 4, 10, true, 0, 0},    {3, 11, 20, false, 0, -30}, {4, 69, 20, false, 0, 0},
+        {11, 99, 10, false, 0, 0}, {13, 79, 10, false, 0, 0}, {14, 5, 30, false, 0, 0},  {16, 3, 50, true, 0, 0},
+        {17, 22, 40, false, 0, 0}, {21, 95, 20, true, 1, 0},  {8, 13, 10, false, 0, 0},  {10, 72, 20, true, 0, 0},
+    };
+    one_note_with(state, plans, 16);
 }
 
 void DefaultPatchEightNotes(benchmark::State& state) {
@@ -89,6 +142,19 @@ void WorstCaseUnisonModulated(benchmark::State& state) {
         sw_set_plain(slots[k][2], 2000);
     }
     sw_publish();
+    settle_tables();
+    sw_note(60, 1);
+    run(state);
+}
+
+// The same with LFO 1 on both WT POS, LFO 2 on both fine tunes (bipolar) and ENV2 on the cutoff.
+void WorstCaseUnisonPitchAndCutoff(benchmark::State& state) {
+    set_worst_case_patch();
+    const SlotPlan plans[5] = {
+        {1, 1, 60, false, 0, 0}, {1, 5, 60, false, 0, 0}, {2, 4, 30, true, 0, 0}, {2, 8, -30, true, 0, 0},
+        {3, 9, 40, false, 0, 0},
+    };
+    set_slots(plans, 5);
     settle_tables();
     sw_note(60, 1);
     run(state);
@@ -142,9 +208,12 @@ void WorstCaseOscillatorsMoving(benchmark::State& state) { worst_case_oscillator
 }  // namespace
 
 BENCHMARK(DefaultPatchOneNote);
+BENCHMARK(DefaultPatchOneNoteSixteenSlots);
+BENCHMARK(DefaultPatchOneNoteSixteenSlotsOnTheVoice);
 BENCHMARK(DefaultPatchEightNotes);
 BENCHMARK(WorstCaseUnison);
 BENCHMARK(WorstCaseUnisonModulated);
+BENCHMARK(WorstCaseUnisonPitchAndCutoff);
 BENCHMARK(WorstCaseOscillatorsHeld);
 BENCHMARK(WorstCaseOscillatorsMoving);
 BENCHMARK_MAIN();

@@ -1,14 +1,31 @@
 # Engine sources, shared by the native and the WebAssembly builds.
 set(VORNA_ENGINE_SOURCES
   app/osc/WarpOscillator.cpp
+  app/api/delay_api.cpp
+  app/api/dist_curve_api.cpp
   app/api/engine_api.cpp
+  app/api/midi_api.cpp
+  app/api/live_api.cpp
   app/api/mod_api.cpp
   app/api/pending_api.cpp
   app/api/render_api.cpp
   app/api/table_api.cpp
+  app/arp/arp_clock.cpp
+  app/arp/arp_held.cpp
+  app/arp/arp_lists.cpp
+  app/arp/arp_pattern.cpp
+  app/arp/arp_setup.cpp
+  app/arp/arp_step.cpp
+  app/arp/arp_timing.cpp
+  app/arp/scales.cpp
   app/curve.cpp
+  app/engine/arp_play.cpp
   app/engine/engine_state.cpp
   app/engine/filter_stage.cpp
+  app/engine/live_chaos.cpp
+  app/engine/live_lfo_wave.cpp
+  app/engine/live_preview.cpp
+  app/engine/live_snapshot.cpp
   app/engine/voice_filter.cpp
   app/filterx/filter_common.cpp
   app/filterx/ladder_table.cpp
@@ -46,6 +63,27 @@ set(VORNA_ENGINE_SOURCES
   app/engine/voice_engine.cpp
   app/envelope.cpp
   app/fixed.cpp
+  app/midimap/cc_input.cpp
+  app/midimap/midi_map.cpp
+  app/midimap/nrpn_table.cpp
+  app/fx/compressor.cpp
+  app/fx/compressor_ott.cpp
+  app/fx/compressor_single.cpp
+  app/fx/delay.cpp
+  app/fx/dist_filter.cpp
+  app/fx/dist_fold.cpp
+  app/fx/dist_shaper.cpp
+  app/fx/distortion.cpp
+  app/fx/dyn_level.cpp
+  app/fx/eq.cpp
+  app/fx/fx_effects.cpp
+  app/fx/fx_mix.cpp
+  app/fx/fx_rack.cpp
+  app/fx/fx_trig.cpp
+  app/fx/halfband.cpp
+  app/fx/hall.cpp
+  app/fx/plate.cpp
+  app/fx/reverb.cpp
   app/synth/fx_switch.cpp
   app/lfo/chaos.cpp
   app/lfo/lfo.cpp

@@ -16,7 +16,7 @@ LAYERS = [
     ["curve", "filterx", "lfo", "wavetable"],
     ["envelope"],
     ["synth"],
-    ["osc", "fx"],
+    ["osc", "fx", "arp", "midimap"],
     ["engine"],
     ["api"],
 ]

@@ -8,6 +8,11 @@
 namespace {
 
 const int kProbeKnobs[] = {0, 1, 16384, 32767, 32768, 49151, 65534, 65535};
+// The distortion curves the probe draws: every mode (DIST_MODE, 16 choices) at these drives
+// (DIST_DRIVE), 97 points each as the editor asks.
+constexpr int kDistMode = 98, kDistDrive = 99, kDistModes = 16, kCurvePoints = 97;
+const int kCurveDrives[] = {0, 8192, 20000, 65535};
+constexpr int kCurveDriveCount = int(sizeof kCurveDrives / sizeof kCurveDrives[0]);
 
 void print_table() {
     std::printf("VORNA parameter table: %d parameters, layout hash 0x%08X\n\n", sw_param_count(),
@@ -69,6 +74,14 @@ void print_probe() {
         json_bytes(sw_encode());
     });
     json_array("records", count, [](int p) { json_bytes(sw_record(p)); });
+    json_array("distCurves", kDistModes * kCurveDriveCount, [](int i) {
+        sw_set_value(kDistMode, i / kCurveDriveCount * 65535 / (kDistModes - 1));
+        sw_set_value(kDistDrive, kCurveDrives[i % kCurveDriveCount]);
+        const int32_t* curve = sw_dist_curve(kCurvePoints);
+        std::putchar('[');
+        for (int k = 0; k < kCurvePoints; ++k) std::printf(k ? ",%d" : "%d", curve[k]);
+        std::putchar(']');
+    });
     sw_set_plain(338, 1700);
     std::printf("\"hashMpe\":%u,\"mpeSteps\":%d}\n", sw_layout_hash(), sw_steps(65));
 }

@@ -10,6 +10,7 @@
 #include "fixed.h"
 #include "lfo/lfo.h"
 #include "matrix_test_support.h"
+#include "engine/mpe_channels.h"
 #include "synth/fx_switch.h"
 
 namespace {
@@ -200,6 +201,44 @@ TEST_F(Matrix, AWavetablePositionChangeGlidesInEvenWithoutASlot) {
     }
     EXPECT_EQ(last, 65535);
     EXPECT_GT(moving, 8) << "the change is spread over many sub-blocks";
+}
+
+double rms(const std::vector<float>& x) {
+    double e = 0;
+    for (float v : x) e += double(v) * v;
+    return std::sqrt(e / double(x.size()));
+}
+
+TEST_F(Matrix, AmpFromAMacroAndFromAVoicesPressureScalesTheLevel) {
+    struct Row {
+        const char* name;
+        Slot slot;
+        int32_t macro, pressure;
+        double gain;  // the level against the sound without the slot
+    };
+    const Row rows[] = {
+        {"macro at the top doubles", {SRC_MACRO1, DEST_AMP, 16384}, 65535, 0, 2.0},
+        {"macro at 0 leaves the level", {SRC_MACRO1, DEST_AMP, 16384}, 0, 0, 1.0},
+        {"bipolar macro at 0 silences", {SRC_MACRO1, DEST_AMP, kFull, true}, 0, 0, 0.0},
+        {"full pressure doubles the voice", {SRC_MPE_Z, DEST_AMP, kFull, true}, 0, 127, 2.0},
+        {"no pressure silences the voice", {SRC_MPE_Z, DEST_AMP, kFull, true}, 0, 0, 0.0},
+    };
+    auto level = [](const std::vector<Slot>& slots, int32_t macro, int32_t pressure) {
+        sw_init();
+        put_knob(edit().image, MACRO1, macro);
+        put_knob(edit().image, A_LEVEL, 16384);
+        mpe_channel_set(render_state().mpe, 0, MPE_PRESSURE, pressure);
+        play(slots);
+        sw_note(57, 1);
+        left(8192);
+        return rms(left(8192));
+    };
+    const double reference = level({}, 0, 0);
+    ASSERT_GT(reference, 1e-3);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_NEAR(level({r.slot}, r.macro, r.pressure) / reference, r.gain, 0.02);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/output_stage.h"
+#include "synth/param_table.h"
 #include "midi_bytes.h"
 #include "signal_measure.h"
 #include "vorna_engine.h"
@@ -127,6 +128,41 @@ TEST_F(Program, A4OnASineHasItsSpectralPeakAt440Hz) {
         ASSERT_TRUE(w.ok) << w.problem;
         const int log2_size = w.rate > 48000 ? 16 : 15;  // about 0.7 s of the held note
         EXPECT_NEAR(peak_hz(w.left, size_t(0.1 * w.rate), log2_size, w.rate), 440.0, 0.5);
+    }
+}
+
+// Moves in the note list, heard as the held note's pitch: A4 on a sine, from 1 s a semitone knob
+// at its top (+12), the mod wheel or aftertouch at its top through a matrix slot set up by moves,
+// or the bend at its top (+2 semitones, the default bend range).
+TEST_F(Program, MovesInTheNoteListChangeTheHeldNotesPitch) {
+    const std::string patch = file("sine.bin", kSinePatch);
+    struct Case {
+        std::string move;
+        double hz;
+    };
+    // A matrix slot from a controller to A's semitones at +100 % moves them by +12 at the top.
+    sw_init();
+    const auto knob_of_choice = [](int32_t p, int32_t i) { return std::to_string(i * 65535 / (sw_steps(p) - 1)); };
+    const auto slot_from = [&](int32_t source) {
+        return "param:0:" + std::to_string(M1_SRC) + ":" + knob_of_choice(M1_SRC, source) + ",param:0:" +
+               std::to_string(M1_DEST) + ":" + knob_of_choice(M1_DEST, sw_param_dest(A_SEMI)) + ",param:0:" +
+               std::to_string(M1_AMT) + ":65535";
+    };
+    const Case cases[] = {
+        {"param:1:" + std::to_string(A_SEMI) + ":65535", 880.0},
+        {slot_from(14) + ",cc:1:wheel:16383", 880.0},
+        {slot_from(15) + ",cc:1:aftertouch:16383", 880.0},
+        {"bend:1:8191", 440.0 * std::pow(2.0, 2.0 / 12.0)},
+        {"bend:1:-8192,bend:1:0", 440.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        const Outcome r = run({"--patch", patch, "--notes", "69:0:2," + c.move, "--tail", "0", "--out", "m.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const WavFile w = wav("m.wav");
+        ASSERT_TRUE(w.ok) << w.problem;
+        EXPECT_NEAR(peak_hz(w.left, size_t(0.5 * w.rate), 14, w.rate), 440.0, 1.0) << "before the move";
+        EXPECT_NEAR(peak_hz(w.left, size_t(1.4 * w.rate), 14, w.rate), c.hz, 1.0) << "after it";
     }
 }
 
@@ -258,6 +294,10 @@ TEST_F(Program, RefusesBadArgumentsAndInputsWithAMessageAndNoFile) {
         {{"--notes", "60:0:1"}, "--out FILE is needed"},
         {{"--notes", "60:0", "--out", "x.wav"}, "--notes: note 1 \"60:0\""},
         {{"--notes", "60:0:4000", "--out", "x.wav"}, "more than an hour"},
+        {{"--notes", "60:0:1,bend:0:9000", "--out", "x.wav"}, "--notes: bend 2 \"bend:0:9000\": the bend"},
+        {{"--notes", "60:0:1,param:0.5:425:0", "--out", "x.wav"}, "param:0.5:425:0: there is no parameter 425"},
+        {{"--notes", "60:0:1,param:0.5:" + std::to_string(A_TABLE_NAME) + ":0", "--out", "x.wav"},
+         "(TABLE NAME) takes no knob value"},
         {{"--midi", "missing.mid", "--out", "x.wav"}, "cannot read missing.mid"},
         {{"--midi", "bad.mid", "--out", "x.wav"}, "bad.mid: format 2 is not supported"},
         {{"--patch", "missing.bin", "--out", "x.wav"}, "cannot read missing.bin"},

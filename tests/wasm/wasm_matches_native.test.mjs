@@ -25,6 +25,12 @@ const PARAM_COUNT = 425;
 const MIDI_CH = 338;
 const MPE_PLAIN = 1700;  // MIDI_CH 17 (MPE) as a plain value
 const TEXT_BYTES = 64;
+// The distortion curves both probes draw: each mode at each drive, 97 points.
+const DIST_MODE = 98;
+const DIST_DRIVE = 99;
+const DIST_MODES = 16;
+const CURVE_DRIVES = [0, 8192, 20000, 65535];
+const CURVE_POINTS = 97;
 // Symbols wasm-ld may add on its own; anything else exported must be an entry point.
 const LINKER_SYMBOLS = new Set(['__heap_base', '__data_end', '__dso_handle', '__global_base',
   '__memory_base', '__table_base', '__stack_pointer', '__indirect_function_table']);
@@ -97,6 +103,12 @@ function wasmProbe(engine) {
     out.knobTexts.push(bufferHex(e.sw_encode()));
   }
   out.records = each(count, (p) => bufferHex(e.sw_record(p)));
+  out.distCurves = each(DIST_MODES * CURVE_DRIVES.length, (i) => {
+    e.sw_set_value(DIST_MODE, Math.floor(Math.floor(i / CURVE_DRIVES.length) * 65535 / (DIST_MODES - 1)));
+    e.sw_set_value(DIST_DRIVE, CURVE_DRIVES[i % CURVE_DRIVES.length]);
+    const at = e.sw_dist_curve(CURVE_POINTS) >>> 0;
+    return Array.from(new Int32Array(e.memory.buffer, at, CURVE_POINTS));
+  });
   e.sw_set_plain(MIDI_CH, MPE_PLAIN);
   out.hashMpe = e.sw_layout_hash() >>> 0;
   out.mpeSteps = e.sw_steps(65);

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "note_queue_room.h"
 #include "vorna_engine.h"
@@ -13,7 +15,32 @@ namespace {
 constexpr int32_t kMaxBlock = 128;
 constexpr int kMaxLoadBlocks = 4096;  // silent blocks allowed for wavetables to load before the first note
 
+constexpr int32_t kBendController = 2;  // sp_controller's pitch bend
+
 int64_t frame_of(const NoteEvent& e) { return std::llround(e.seconds * kEngineRate); }
+
+// A parameter move as the note list writes it.
+std::string move_text(const NoteEvent& e) {
+    char text[64];
+    std::snprintf(text, sizeof text, "param:%g:%d:%d", e.seconds, int(e.number), int(e.value));
+    return text;
+}
+
+// Bend and controllers go straight to the engine; a parameter move is an edit, then published.
+Status move(const NoteEvent& e) {
+    switch (e.kind) {
+        case EventKind::kBend: sp_controller(kBendController, e.value); break;
+        case EventKind::kController: sp_controller(e.number, e.value); break;
+        case EventKind::kParam:
+            if (!sw_set_value(e.number, e.value))
+                return Error{move_text(e) + ": parameter " + std::to_string(e.number) + " (" + sw_label(e.number) +
+                             ") takes no knob value"};
+            sw_publish();
+            break;
+        case EventKind::kNote: break;
+    }
+    return Done{};
+}
 
 }  // namespace
 
@@ -52,6 +79,10 @@ Result<std::string> start_engine(std::optional<int32_t> preset, const std::optio
 }
 
 Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink) {
+    for (const NoteEvent& e : events)
+        if (e.kind == EventKind::kParam && e.number >= sw_param_count())
+            return Error{move_text(e) + ": there is no parameter " + std::to_string(e.number) + " (0.." +
+                         std::to_string(sw_param_count() - 1) + ")"};
     int64_t pos = 0;
     size_t next = 0;
     vorna::NoteQueueRoom room;
@@ -59,6 +90,11 @@ Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink) 
         bool full = false;
         for (; next < events.size() && frame_of(events[next]) <= pos; ++next) {
             const NoteEvent& e = events[next];
+            if (e.kind != EventKind::kNote) {
+                Status moved = move(e);
+                if (!moved) return moved;
+                continue;
+            }
             const int queued = e.velocity > 0 ? vorna::kNoteOnEvents : vorna::kNoteOffEvents;
             full = !room.fits(queued);
             if (full) break;

@@ -24,5 +24,7 @@ using BlockSink = std::function<Result<bool>(const float* frames, size_t count)>
 
 // Plays the events (in time order) from engine frame 0, each at the start of the frame nearest its
 // time, rendering blocks of at most 128 frames until the sink has had enough. Events beyond what
-// the engine's note queue holds at one instant follow frame by frame, none lost.
+// the engine's note queue holds at one instant follow frame by frame, none lost, and the moves
+// after them wait with them. A parameter move is an edit of the sound, published at once; a
+// parameter that does not exist, or takes no knob value, stops the rendering with a message.
 Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink);

@@ -2,6 +2,7 @@
 #include "note_event.h"
 
 #include <algorithm>
+#include <utility>
 
 void sort_events(std::vector<NoteEvent>& events) {
     std::stable_sort(events.begin(), events.end(),
@@ -9,11 +10,16 @@ void sort_events(std::vector<NoteEvent>& events) {
 }
 
 std::vector<NoteEvent> note_events(const std::vector<Note>& notes) {
-    std::vector<NoteEvent> events;
-    for (const Note& n : notes) events.push_back({n.start + n.length, uint8_t(n.note), 0});
-    for (const Note& n : notes) events.push_back({n.start, uint8_t(n.note), uint8_t(n.velocity)});
-    sort_events(events);
-    return events;
+    std::vector<NoteEvent> releases, starts;
+    for (const Note& n : notes) releases.push_back({n.start + n.length, uint8_t(n.note), 0});
+    for (const Note& n : notes) starts.push_back({n.start, uint8_t(n.note), uint8_t(n.velocity)});
+    return play_order(std::move(releases), starts);
+}
+
+std::vector<NoteEvent> play_order(std::vector<NoteEvent> releases, const std::vector<NoteEvent>& others) {
+    releases.insert(releases.end(), others.begin(), others.end());
+    sort_events(releases);
+    return releases;
 }
 
 double last_event_seconds(const std::vector<NoteEvent>& events) {

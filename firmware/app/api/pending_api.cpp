@@ -1,5 +1,5 @@
 // Entry points of the families the engine does not build yet. Each answers what an engine without
-// that family has: nothing loaded, nothing sounding, nothing mapped, no lanes; none has side effects.
+// that family has: nothing loaded, nothing sounding, no lanes; none has side effects.
 #include "vorna_engine.h"
 
 #include "synth/exchange.h"
@@ -12,41 +12,11 @@ int32_t unbuilt_decode(const uint8_t*, int32_t) { return -1; }
 
 }  // namespace
 
-int32_t sw_param_cc(int32_t) { return -1; }
-int32_t sw_param_nrpn(int32_t) { return 16383; }
-
 int32_t sw_preset_count(void) { return 0; }
 const char* sw_preset_name(int32_t) { return ""; }
 int32_t sw_preset_category(int32_t) { return 0; }
 void sw_preset_load(int32_t) {}
 
-int32_t sw_midimap_param(int32_t) { return -1; }
-int32_t sw_midimap_learnable(int32_t) { return 0; }
-int32_t sw_midimap_assign(int32_t, int32_t) { return 0; }
-void sw_midimap_reset(void) {}
-uint32_t sw_midimap_gen(void) { return 0; }
-int32_t sw_midimap_encode(uint8_t*, int32_t) { return 0; }
-int32_t sw_midimap_decode(const uint8_t* bytes, int32_t n) { return unbuilt_decode(bytes, exchange_count(n)); }
-int32_t sp_cc(int32_t, int32_t) { return 0; }
-int32_t sp_cc_last(void) { return -1; }
-void sp_reset_controllers(void) {}
-
-const int16_t* sw_preview(int32_t) { return nullptr; }
-const int16_t* sw_preview_at(int32_t, int32_t, int32_t) { return nullptr; }
-const int32_t* sw_dist_curve(int32_t) { return nullptr; }
-int32_t sw_delay_ms(int32_t) { return 0; }
-const uint16_t* sw_lfo_wave(int32_t, int32_t) { return nullptr; }
-const uint8_t* sw_chaos_trace(int32_t, int32_t) { return nullptr; }
-
-void sw_live(void) {}
-int32_t sw_live_env(int32_t) { return 0; }
-int32_t sw_live_env_level(int32_t) { return 0; }
-uint32_t sw_live_lfo(int32_t) { return 0xffffffffu; }
-int32_t sw_live_pos(int32_t) { return 0; }
-int32_t sw_live_table(int32_t) { return 0; }
-int32_t sw_live_fx(int32_t) { return 0; }
-int32_t sw_live_chaos(int32_t) { return 0; }
-int32_t sw_live_voice_step(void) { return 0; }
 
 int32_t sw_seq_add(int32_t, int32_t, int32_t) { return -1; }
 int32_t sw_seq_bars(int32_t) { return 0; }

@@ -2,6 +2,9 @@
 #include "engine_state.h"
 
 #include "bytes.h"
+#include "live_snapshot.h"
+#include "midimap/cc_input.h"
+#include "midimap/midi_map.h"
 #include "modulation.h"
 #include "note_input.h"
 #include "osc/WarpOscillator.h"
@@ -27,4 +30,7 @@ void engine_state_reset() {
     osc_init();
     modulation_init();
     note_input_forget();
+    live_reset();
+    midimap_reset();
+    cc_input_reset();
 }

@@ -10,7 +10,8 @@
 //   synthesizer       working and published patches, generations, tempo       SynthPatches, SynthTempo
 //   render side       buses, fades, master volume, controllers, MPE channels, render_reset
 //                     note queue, transport, output stage (DC blockers),
-//                     kept set-ups, the AMP gain
+//                     kept set-ups, the AMP gain, the effects rack and its
+//                     delay memory pool, the arpeggiator
 //   voice engine      voices (ENV1, oscillator phases, noise seeds, glides),  voice_engine_reset
 //                     ENV2, ENV3, unison tables, mono stack, random streams
 //   oscillator memos  the pitch reference, the rate memo, the read cache       osc_init
@@ -18,6 +19,8 @@
 //                     smoothers, warp slews, bend, note sources, last sums,
 //                     the effects parameters with their modulation
 //   note input        the keys held and the notes they sound                  note_input_forget
+//                     kept set-ups, the AMP gain, the effects rack and its
+//                     delay memory pool, the arpeggiator
 // Counters that only tell changes apart (table generations, read-cache stamps, unison-table
 // generations) go on counting: a value is never given twice, so nothing kept from before a start
 // matches after it. What holds no state between calls is left alone: the exchange buffer (the

@@ -4,7 +4,6 @@
 
 #include "bytes.h"
 #include "matrix_outputs.h"
-#include "synth/fx_switch.h"
 
 namespace {
 
@@ -40,13 +39,11 @@ int32_t dest_param(int32_t d) {
 
 void fx_params_update(const uint8_t* patch, const MatrixSetup& m, const int32_t sums[DEST_COUNT], FxParams& out) {
     copy_bytes(out.image + FX_BLOCK_FIRST, patch + FX_BLOCK_FIRST, FX_BLOCK_END - FX_BLOCK_FIRST);
-    out.modulated_types = 0;
-    if (!m.fx_targeted) return;
+    out.modulated_types = m.fx_types;
+    if (m.fx_dest_count == 0) return;
     const bool plate = patch[param_offset(REVERB_MODE)] == kPlate;
-    for (int32_t d = 1; d < DEST_COUNT; ++d) {
-        const int32_t type = fx_dest_type(d);
-        if (type == FX_EMPTY || !dest_targeted(m, d)) continue;
-        out.modulated_types = uint16_t(out.modulated_types | 1u << type);
+    for (int32_t i = 0; i < m.fx_dest_count; ++i) {
+        const int32_t d = m.fx_dests[i];
         if (d == DEST_REV_DECAY) {
             add_to(out.image, REVERB_DAMP, sums[d]);
             if (plate) continue;

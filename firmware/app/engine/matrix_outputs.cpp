@@ -71,7 +71,7 @@ int32_t osc_pitch_mod_q24(const uint8_t* patch, int32_t o, const int32_t sums[DE
     const int32_t mv = clamp_i32((semi + 12) * ONE_Q16 / 24 + sums[d.semi], 0, ONE_Q16);
     const int32_t semitones = ((mv * 24 + 0x8000) >> 16) - 12 - semi;
     const int32_t fine = clamp_i32(fine_q24 + sums[d.fine] * 512, -ONE_Q24, ONE_Q24) - fine_q24;
-    const int64_t total = (int64_t(semitones) << 24) + fine + wide_semitones_q24(sums[d.coarse]) + bend_q24 +
+    const int64_t total = int64_t(semitones) * ONE_Q24 + fine + wide_semitones_q24(sums[d.coarse]) + bend_q24 +
                           wide_semitones_q24(sums[DEST_MASTER_TUNE]);
     return int32_t((total * kTwelfthQ32) >> 32) + octaves * ONE_Q24;
 }

@@ -98,8 +98,12 @@ void set_flags(MatrixSetup& m) {
     m.sub_pitch = dest_targeted(m, DEST_MASTER_TUNE);
     const int32_t firsts[3] = {DEST_ENV1_ATTACK, DEST_ENV2_ATTACK, DEST_ENV3_ATTACK};
     for (int32_t e = 0; e < 3; ++e) m.env_times[e] = any_targeted(m, firsts[e], firsts[e] + ENV_TIME_DESTS - 1);
-    m.fx_targeted = false;
-    for (int32_t d = 1; d <= kLastDest; ++d) m.fx_targeted = m.fx_targeted || (dest_targeted(m, d) && fx_dest_type(d) != FX_EMPTY);
+    for (int32_t d = 1; d <= kLastDest; ++d) {
+        const int32_t type = fx_dest_type(d);
+        if (type == FX_EMPTY || !dest_targeted(m, d)) continue;
+        m.fx_dests[m.fx_dest_count++] = uint8_t(d);
+        m.fx_types = uint16_t(m.fx_types | 1u << type);
+    }
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ struct MatrixSetup {
     bool pitch[2];               // oscillator A, B pitch is modulated
     bool sub_pitch;              // the master tune moves the sub too
     bool env_times[3];           // ENV1, ENV2, ENV3 times are modulated
-    bool fx_targeted;            // some slot targets an effect
+    uint8_t fx_dests[MATRIX_SLOTS];  // the effect destinations global slots target, each once
+    int32_t fx_dest_count;
+    uint16_t fx_types;               // bit t: effect type t (FxType) has a targeted destination
 };
 
 inline bool dest_targeted(const MatrixSetup& m, int32_t d) { return m.targeted[d >> 5] >> (d & 31) & 1; }

@@ -7,7 +7,30 @@
 namespace {
 
 constexpr int32_t kHalfQ24 = ONE_Q24 / 2;
-constexpr int64_t kFloorQ24 = -40LL * ONE_Q24;  // far enough down for 2^x to be 0 in Q30
+constexpr int64_t kFloorQ24 = -31LL * ONE_Q24;  // far enough down for 2^x to be 0 in Q30
+
+// 2^(-i / 256) in Q30 for i = 0..256: the falling power of the curves read by linear
+// interpolation, within 1e-6 of the series and a fraction of its cost (the matrix evaluates
+// curves per sub-block). Built once, on first use.
+constexpr int32_t kPowerSteps = 256;
+struct PowerTable {
+    int32_t q30[kPowerSteps + 1];
+    bool built;
+};
+PowerTable g_power;
+
+// 2^x in Q30 for x (Q24) from kFloorQ24 to 0.
+int32_t power_q30(int64_t x) {
+    if (!g_power.built) {
+        for (int32_t i = 0; i <= kPowerSteps; ++i) g_power.q30[i] = int32_t(exp2_q24(-i * (ONE_Q24 / kPowerSteps), 30));
+        g_power.built = true;
+    }
+    const uint32_t down = uint32_t(-x);       // 0 .. 31 x 2^24
+    const int32_t whole = int32_t(down >> 24);
+    const uint32_t step = (down >> 16) & 0xff, rest = down & 0xffff;
+    const int32_t a = g_power.q30[step], b = g_power.q30[step + 1];
+    return (a + int32_t((int64_t(b - a) * rest) >> 16)) >> whole;
+}
 
 int32_t shaped(const MatrixSetup& m, int8_t curve, int32_t v) {
     return curve == NO_CURVE ? v : matrix_curve_q24(m.curves[curve], v);
@@ -23,7 +46,7 @@ int32_t matrix_curve_q24(const CurveShape& c, int32_t t_q24) {
     const int64_t mag_q16 = c.log2a_q16 < 0 ? -int64_t(c.log2a_q16) : int64_t(c.log2a_q16);
     const int64_t span = c.mode == CURVE_FALL_FAST ? t_q24 : ONE_Q24 - t_q24;
     const int64_t x = clamp_i64(-((mag_q16 * span) >> 16), kFloorQ24, 0);
-    const int64_t power = exp2_q24(int32_t(x), 30);
+    const int64_t power = power_q30(x);
     const int64_t num = c.mode == CURVE_FALL_FAST ? ONE_Q30 - power : power - int64_t(c.b_q30);
     const int64_t f = (num * c.inv_q24) >> 30;  // Q30 x Q24 >> 30: Q24
     return int32_t(clamp_i64(f, 0, ONE_Q24));
@@ -41,8 +64,16 @@ int32_t slot_contribution(const MatrixSetup& m, const MatrixSlot& s, const int32
 }
 
 void matrix_sums(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t sums[DEST_COUNT]) {
-    copy_bytes(reinterpret_cast<uint8_t*>(sums), reinterpret_cast<const uint8_t*>(m.offset), int32_t(sizeof m.offset));
     for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
+        const int32_t d = m.slot[__builtin_ctz(bits)].dest;
+        sums[d] = m.offset[d];
+    }
+    // Plain slots (no curve, no aux) inline; shaped ones through their curves.
+    for (uint32_t bits = mask & ~uint32_t(m.shaped); bits != 0; bits &= bits - 1) {
+        const MatrixSlot& s = m.slot[__builtin_ctz(bits)];
+        sums[s.dest] += int32_t((int64_t(s.amount) * clamp_i32(src[s.source], 0, ONE_Q24)) >> 23);
+    }
+    for (uint32_t bits = mask & m.shaped; bits != 0; bits &= bits - 1) {
         const MatrixSlot& s = m.slot[__builtin_ctz(bits)];
         sums[s.dest] += slot_contribution(m, s, src);
     }

@@ -13,7 +13,8 @@ int32_t matrix_curve_q24(const CurveShape& c, int32_t t_q24);
 // ModSource).
 int32_t slot_contribution(const MatrixSetup& m, const MatrixSlot& s, const int32_t src[MOD_SOURCE_VALUES]);
 
-// Every sum from its static offset plus the slots of mask, clamped to +-65536.
+// The sums of the destinations the slots of mask target: each from its static offset plus the
+// slots, clamped to +-65536. The other sums are left as they are (0 for a fresh array).
 void matrix_sums(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t sums[DEST_COUNT]);
 
 // The same for destinations first..last only (the others are left as they are).

@@ -19,6 +19,13 @@ const uint8_t kLfoSources[kLfos] = {SRC_LFO1, SRC_LFO2, SRC_LFO3, SRC_LFO4};
 const int32_t kEnvFirstParam[3] = {E1_ATTACK, E2_ATTACK, E3_ATTACK};
 const int32_t kEnvFirstDest[3] = {DEST_ENV1_ATTACK, DEST_ENV2_ATTACK, DEST_ENV3_ATTACK};
 
+struct LfoRateMemo {
+    bool valid, sync;
+    uint16_t rate;
+    uint64_t tempo_q33;
+    uint32_t increment;
+};
+
 struct Modulation {
     LfoState lfo[kLfos];
     ChaosState chaos[CHAOS_COUNT];
@@ -30,6 +37,7 @@ struct Modulation {
     int32_t bend;                     // smoothed, -32768..32767 about the centre
     int32_t src[MOD_SOURCE_VALUES];   // the last sub-block's sources
     int32_t sums[DEST_COUNT];         // the last sub-block's sums; the LFOs read theirs a sub-block late
+    LfoRateMemo rate_memo[kLfos];     // the last increment of each LFO in use
     const Voice* voices;              // the voices the last block read
     FxParams fx;
 };
@@ -42,23 +50,48 @@ void advance_envelope(Envelope& env, int32_t frames) {
         for (int32_t i = 0; i < frames; ++i) env_step(env);
 }
 
-// Step 2 of a sub-block: the chaos sources and LFOs in use, the LFOs with the rate, skew and
-// depth sums of the sub-block before.
-void evaluate_lfos_and_chaos(const uint8_t* patch, int32_t frames) {
+// What the block's sub-blocks read of the LFOs and chaos sources in use: their patch fields and
+// the chaos speeds, once per block.
+struct BlockSources {
+    LfoParams lfo[kLfos];
+    uint32_t chaos_speed[CHAOS_COUNT];
+};
+
+void read_block_sources(const uint8_t* patch, BlockSources& b) {
     const MatrixSetup& m = g_mod.setup;
-    const SynthTempo& tempo = synth_tempo();
     for (int32_t c = 0; c < CHAOS_COUNT; ++c) {
         if (!(m.chaos_in_use >> c & 1)) continue;
         const ChaosParams p = chaos_params_from_patch(patch, c);
-        chaos_advance(g_mod.chaos[c], chaos_speed(p.rate, p.sync, tempo.bpm_x100), frames);
+        b.chaos_speed[c] = chaos_speed(p.rate, p.sync, synth_tempo().bpm_x100);
+    }
+    for (int32_t k = 0; k < kLfos; ++k)
+        if (m.lfos_in_use >> k & 1) b.lfo[k] = lfo_params_from_patch(patch, k);
+}
+
+// The phase increment of LFO k at a rate knob, worked out again only when the knob moves.
+uint32_t lfo_rate_increment(int32_t k, uint16_t rate, bool sync) {
+    LfoRateMemo& memo = g_mod.rate_memo[k];
+    const uint64_t tempo = synth_tempo().rate_q33;
+    if (!memo.valid || memo.rate != rate || memo.sync != sync || memo.tempo_q33 != tempo)
+        memo = LfoRateMemo{true, sync, rate, tempo, lfo_increment(rate, sync, tempo)};
+    return memo.increment;
+}
+
+// Step 2 of a sub-block: the chaos sources and LFOs in use, the LFOs with the rate, skew and
+// depth sums of the sub-block before.
+void evaluate_lfos_and_chaos(const BlockSources& b, int32_t frames) {
+    const MatrixSetup& m = g_mod.setup;
+    for (int32_t c = 0; c < CHAOS_COUNT; ++c) {
+        if (!(m.chaos_in_use >> c & 1)) continue;
+        chaos_advance(g_mod.chaos[c], b.chaos_speed[c], frames);
         g_mod.src[SRC_CHAOS1_X + 2 * c] = chaos_x_q24(g_mod.chaos[c]);
         g_mod.src[SRC_CHAOS1_Y + 2 * c] = chaos_y_q24(g_mod.chaos[c]);
     }
     for (int32_t k = 0; k < kLfos; ++k) {
         if (!(m.lfos_in_use >> k & 1)) continue;
-        const LfoParams p = lfo_params_from_patch(patch, k);
+        const LfoParams& p = b.lfo[k];
         const uint16_t rate = uint16_t(modulated_knob(p.rate, g_mod.sums[lfo_rate_dest(k)]));
-        const LfoOutput out = lfo_evaluate(g_mod.lfo[k], p, lfo_increment(rate, p.sync, tempo.rate_q33), frames,
+        const LfoOutput out = lfo_evaluate(g_mod.lfo[k], p, lfo_rate_increment(k, rate, p.sync), frames,
                                            g_mod.sums[lfo_skew_dest(k)], g_mod.sums[lfo_depth_dest(k)]);
         g_mod.src[kLfoSources[k]] = out.unipolar_q24;
         g_mod.src[SRC_LFO1_CENTRED + k] = out.centred_q24;
@@ -117,7 +150,9 @@ void modulation_init() {
 
 void modulation_apply_patch(const uint8_t* patch) {
     matrix_setup(g_mod.setup, patch);
-    if (g_mod.setup.active == 0) fill_bytes(reinterpret_cast<uint8_t*>(g_mod.sums), 0, int32_t(sizeof g_mod.sums));
+    // Sums of destinations no slot targets any more return to 0; the others are rewritten per sub-block.
+    for (int32_t d = 0; d < DEST_COUNT; ++d)
+        if (!dest_targeted(g_mod.setup, d)) g_mod.sums[d] = 0;
 }
 
 const MatrixSetup& modulation_setup() { return g_mod.setup; }
@@ -173,11 +208,13 @@ void modulation_fill_block(const uint8_t* patch, int32_t frames, bool filter_ste
     out.filter_stereo = filter_stereo;
     out.sub_blocks = (frames + SUB_BLOCK - 1) / SUB_BLOCK;
     const int32_t bend_target = int32_t(t.controllers[2]) - 0x8000;
+    BlockSources block;
+    read_block_sources(patch, block);
     for (int32_t j = 0; j < out.sub_blocks; ++j) {
         const int32_t f = frames - j * SUB_BLOCK < SUB_BLOCK ? frames - j * SUB_BLOCK : SUB_BLOCK;
         g_mod.bend = bend_step(g_mod.bend, bend_target);
         snapshot_sources(patch, g_mod.notes, t, g_mod.bend, g_mod.src);
-        evaluate_lfos_and_chaos(patch, f);
+        evaluate_lfos_and_chaos(block, f);
         reckon_sub_block(patch, filter_stereo, t, out.sub[j]);
         advance_envelope(*t.env2, f);
         if (m.env3_in_use) advance_envelope(*t.env3, f);
@@ -192,11 +229,7 @@ const FxParams& modulation_fx_params() { return g_mod.fx; }
 int32_t modulation_live_sum(int32_t d) {
     const int32_t sum = modulation_last_sum(d);
     if ((d != DEST_A_POS && d != DEST_B_POS) || g_mod.voices == nullptr) return sum;
-    const Voice* newest = nullptr;
-    for (int32_t i = 0; i < VOICE_COUNT; ++i) {
-        const Voice& v = g_mod.voices[i];
-        if (voice_sounding(v) && (!newest || v.age > newest->age)) newest = &v;
-    }
+    const Voice* newest = newest_sounding(g_mod.voices);
     return newest ? sum + newest->mpe_pos[d == DEST_A_POS ? 0 : 1] : sum;
 }
 

@@ -1,8 +1,10 @@
 // The render loop: one block of at most 128 frames through voices, filter stage, rack and output.
 #include "render.h"
 
+#include "arp_play.h"
 #include "bytes.h"
 #include "filter_stage.h"
+#include "fx/fx_pool.h"
 #include "matrix_mpe.h"
 #include "matrix_outputs.h"
 #include "modulation.h"
@@ -39,6 +41,8 @@ void apply_patch(const uint8_t* patch) {
     voices_apply_patch(e, patch);
     g_render.filter_stereo = voice_filter_stereo(patch);
     g_render.voices_stereo = g_render.filter_stereo || compute_voices_stereo(patch, e);
+    g_render.rack_setup_due = true;
+    arp_play_apply_patch(g_render.arp, e, patch);
 }
 
 // Steps the table fades by one sub-block and hands them to the oscillators' input.
@@ -215,13 +219,27 @@ void render_voices(const uint8_t* patch, int32_t n) {
     else g_render.amp_q16 = ONE_Q16;
 }
 
-// The rack passes the signal through until effects are built; the output stage finishes it.
-void run_output(const uint8_t* patch, int32_t n) {
-    const bool stereo = g_render.voices_stereo;
+// The voice sum through the effects rack: set up again after a patch change or a new tempo,
+// and the effects with modulated parameters set up from their modulated copy.
+void run_rack(const uint8_t* patch, int32_t n) {
+    const uint64_t tempo = synth_tempo().rate_q33;
+    if (g_render.rack_setup_due || tempo != g_render.rack_tempo_q33) {
+        fx_rack_setup(g_render.rack, patch, tempo);
+        g_render.rack_setup_due = false;
+        g_render.rack_tempo_q33 = tempo;
+    }
+    const FxParams& modulated = modulation_fx_params();
+    if (modulated.modulated_types != 0) fx_rack_refresh(g_render.rack, modulated.image, tempo, modulated.modulated_types);
+    g_render.rack_stereo = fx_rack_process(g_render.rack, g_render.bus[BUS_FILTER_L], g_render.bus[BUS_FILTER_R], n,
+                                           g_render.voices_stereo);
+}
+
+// The output stage on the rack's result.
+void run_output(const uint8_t* patch, int32_t* out, int32_t n) {
+    const bool stereo = g_render.rack_stereo;
     const int64_t gain = master_gain(g_render.master_volume_q30, patch_u16(patch, LEVEL));
     // The blockers' states live in locals through the loop: the block stores cannot touch them.
     DcBlocker left = g_render.output.dc[0];
-    int32_t* out = g_render.block;
     if (stereo) {
         DcBlocker right = g_render.output.dc[1];
         for (int32_t i = 0; i < n; ++i) {
@@ -234,6 +252,15 @@ void run_output(const uint8_t* patch, int32_t n) {
         g_render.output.dc[1] = left;
     }
     g_render.output.dc[0] = left;
+}
+
+// Frames offset.. offset + n of the block: modulation, voices, filter, rack and output stage.
+void render_piece(const uint8_t* patch, int32_t offset, int32_t n) {
+    modulation_advance_block(patch, n, synth_tempo().rate_q33);
+    render_voices(patch, n);
+    modulation_update_fx(patch);
+    run_rack(patch, n);
+    run_output(patch, g_render.block + 2 * offset, n);
 }
 
 void fade_out_block(int32_t n) {
@@ -256,6 +283,9 @@ void render_reset() {
     transport_reset(g_render.transport);
     note_queue_clear(g_render.queue);
     voice_filter_init(g_render.filter);
+    g_render.rack_setup_due = true;
+    fx_pool_reset();
+    arp_init(g_render.arp);
 }
 
 void render_apply_working_patch() { apply_patch(synth_patches().working); }
@@ -270,19 +300,23 @@ void render_block(int32_t n) {
         } else {
             synth_take_reset();
             voices_reset(e);
+            arp_play_reset(g_render.arp);
             g_render.reset_pending = false;
         }
     }
     if (!g_render.reset_pending && synth_take_patch()) apply_patch(synth_patches().working);
     const uint8_t* patch = synth_patches().working;
-    if (transport_take_relocation(g_render.transport)) e.streams.step_reset = true;
-    if (!g_render.reset_pending) voices_take_queue(e, g_render.queue, patch);
-    modulation_advance_block(patch, n, synth_tempo().rate_q33);
-    render_voices(patch, n);
-    modulation_update_fx(patch);
-    run_output(patch, n);
+    Transport& t = g_render.transport;
+    if (transport_take_relocation(t)) {
+        e.streams.step_reset = true;
+        arp_sync(g_render.arp, t.external_clock, uint32_t(t.position_q32 >> 32));
+    }
+    Arp* arp = arp_active(g_render.arp) ? &g_render.arp : nullptr;
+    if (!g_render.reset_pending) voices_take_queue(e, g_render.queue, patch, arp);
+    transport_set_tempo(t, synth_tempo().bpm_x100);
+    arp_set_tempo(g_render.arp, synth_tempo().bpm_x100, t.tick_rate_q32);
+    arp_play_block(g_render.arp, e, patch, n, render_piece);
     if (noticed_reset) fade_out_block(n);
-    transport_set_tempo(g_render.transport, synth_tempo().bpm_x100);
     transport_render_click(g_render.transport, g_render.block, n, g_render.master_volume_q30);
     voices_update_gated(e);
 }

@@ -3,7 +3,9 @@
 
 #include <stdint.h>
 
+#include "arp/arp.h"
 #include "fixed.h"
+#include "fx/fx_rack.h"
 #include "mod_block.h"
 #include "mpe_channels.h"
 #include "note_queue.h"
@@ -31,12 +33,20 @@ struct RenderState {
     ModBlock mod;                        // the block's per-sub-block modulation
     int32_t amp_q16;                     // the AMP gain the last sub-block ended on
     VoiceFilter filter;                  // the one filter of the voice sum
+    FxRack rack;                         // the effects after the voice sum
+    bool rack_setup_due;                 // the patch was applied since the rack's last set-up
+    uint64_t rack_tempo_q33;             // the tempo rate of the rack's last set-up
+    bool rack_stereo;                    // the rack's last block left a right channel
+    Arp arp;                             // between the note queue and the voices
 };
 
 RenderState& render_state();
 
 // The render side's own state back to its start: buses, fades, master volume, controllers, note
-// queue, transport, output stage, the voice filter and the voices' kept oscillator set-ups.
+// queue, transport, output stage, the voice filter, the voices' kept oscillator set-ups, the
+// effects rack and its delay memory pool.
+// queue, transport, output stage, the voice filter, the arpeggiator and the voices' kept
+// oscillator set-ups.
 void render_reset();
 // Hands the working patch to the voices, as a render does with a newly published one.
 void render_apply_working_patch();

@@ -36,3 +36,14 @@ struct Voice {
 };
 
 inline bool voice_sounding(const Voice& v) { return env_sounding(v.env1); }
+
+// The sounding voice with the latest start stamp among the eight, other than `except` (null for
+// any); null when none sounds.
+inline const Voice* newest_sounding(const Voice voices[VOICE_COUNT], const Voice* except = nullptr) {
+    const Voice* newest = nullptr;
+    for (int32_t i = 0; i < VOICE_COUNT; ++i) {
+        const Voice& v = voices[i];
+        if (&v != except && voice_sounding(v) && (!newest || v.age > newest->age)) newest = &v;
+    }
+    return newest;
+}

@@ -81,9 +81,7 @@ void start_voice(VoiceEngine& e, const uint8_t* patch, int32_t index, int32_t no
     if (sounding) v.restarted = true;
     set_pitch(v, patch, note, from, glide);
     v.channel = e.channel;
-    const Voice* newest = nullptr;
-    for (const Voice& other : e.voices)
-        if (&other != &v && voice_sounding(other) && (!newest || other.age > newest->age)) newest = &other;
+    const Voice* newest = newest_sounding(e.voices, &v);
     const NoteStartMods mods = modulation_note_start(patch, v.env1, e.env2, e.env3);
     modulation_set_cutoff_random(osc_note_start(v.osc, patch, !sounding, e.streams, newest ? &newest->osc : nullptr,
                                                 mods.phases_modulated ? mods.phase_knobs : nullptr));
@@ -235,7 +233,6 @@ void voices_apply_patch(VoiceEngine& e, const uint8_t* patch) {
 
 void voices_note_on(VoiceEngine& e, const uint8_t* patch, int32_t note) {
     if (uint32_t(note) > 127u) return;
-    set_held(e.held, note, true);
     modulation_note_on(note, e.velocity);
     if (patch_u8(patch, MONO)) mono_note_on(e, patch, note);
     else poly_note_on(e, patch, note);
@@ -243,16 +240,18 @@ void voices_note_on(VoiceEngine& e, const uint8_t* patch, int32_t note) {
 
 void voices_note_off(VoiceEngine& e, const uint8_t* patch, int32_t note) {
     if (uint32_t(note) > 127u) return;
-    set_held(e.held, note, false);
     if (patch_u8(patch, MONO)) return mono_note_off(e, patch, note);
     for (Voice& v : e.voices)
         if (v.gate && v.note == note) release_gated_voice(v);
     release_globals_if_no_key(e);
 }
 
-void voices_all_notes_off(VoiceEngine& e, const uint8_t* patch, bool fast) {
-    for (int32_t note = 0; note < 128; ++note)
-        if (is_held(e.held, note)) voices_note_off(e, patch, note);
+void voices_all_notes_off(VoiceEngine& e, const uint8_t* patch, bool fast, Arp* arp) {
+    for (int32_t note = 0; note < 128; ++note) {
+        if (!is_held(e.held, note)) continue;
+        if (arp) arp_note_off(*arp, note);
+        else voices_note_off(e, patch, note);
+    }
     for (uint32_t& w : e.held) w = 0;
     e.mono_count = 0;
     for (Voice& v : e.voices) {
@@ -263,18 +262,27 @@ void voices_all_notes_off(VoiceEngine& e, const uint8_t* patch, bool fast) {
     env_release(e.env3);
 }
 
-void voices_take_queue(VoiceEngine& e, NoteQueue& q, const uint8_t* patch) {
+void voices_take_queue(VoiceEngine& e, NoteQueue& q, const uint8_t* patch, Arp* arp) {
     NoteEvent ev;
     while (note_queue_pop(q, &ev)) {
         if (ev.on) {
             e.velocity = ev.velocity;
             e.channel = ev.channel;
         }
-        if (ev.note == NOTE_ALL_OFF || ev.note == NOTE_ALL_OFF_FAST) voices_all_notes_off(e, patch, ev.note == NOTE_ALL_OFF_FAST);
+        if (ev.note == NOTE_ALL_OFF || ev.note == NOTE_ALL_OFF_FAST) {
+            voices_all_notes_off(e, patch, ev.note == NOTE_ALL_OFF_FAST, arp);
+            continue;
+        }
+        if (ev.note > 127) continue;
+        set_held(e.held, ev.note, ev.on != 0);
+        if (arp && ev.on) arp_note_on(*arp, ev.note);
+        else if (arp) arp_note_off(*arp, ev.note);
         else if (ev.on) voices_note_on(e, patch, ev.note);
         else voices_note_off(e, patch, ev.note);
     }
 }
+
+bool voices_key_held(const VoiceEngine& e, int32_t note) { return uint32_t(note) < 128u && is_held(e.held, note); }
 
 void voices_advance_glides(VoiceEngine& e, int32_t frames) {
     for (Voice& v : e.voices) {

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "arp/arp.h"
 #include "note_queue.h"
 #include "voice.h"
 
@@ -38,11 +39,17 @@ void voices_reset(VoiceEngine& e);
 // unison tables and the voice count): envelopes set up, unison tables, the usable voice count.
 void voices_apply_patch(VoiceEngine& e, const uint8_t* patch);
 
+// A note started or released on the voices (mono or poly as MONO says); the held keys are the
+// queue's to keep.
 void voices_note_on(VoiceEngine& e, const uint8_t* patch, int32_t note);
 void voices_note_off(VoiceEngine& e, const uint8_t* patch, int32_t note);
-void voices_all_notes_off(VoiceEngine& e, const uint8_t* patch, bool fast);
-// Takes every queued note event.
-void voices_take_queue(VoiceEngine& e, NoteQueue& q, const uint8_t* patch);
+// Every held key released (through the arpeggiator when one is given) and every voice let go.
+void voices_all_notes_off(VoiceEngine& e, const uint8_t* patch, bool fast, Arp* arp);
+// Takes every queued note event, keeping the held keys; the notes go to the arpeggiator when one
+// is given (it runs), else to the voices.
+void voices_take_queue(VoiceEngine& e, NoteQueue& q, const uint8_t* patch, Arp* arp);
+// Whether a key is down by the notes taken from the queue.
+bool voices_key_held(const VoiceEngine& e, int32_t note);
 
 // Moves every running glide on by one sub-block of f frames.
 void voices_advance_glides(VoiceEngine& e, int32_t frames);

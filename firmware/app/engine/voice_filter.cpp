@@ -79,14 +79,7 @@ bool voice_filter_stereo(const uint8_t* patch) {
                         patch_u8(patch, FILTER_N) != 0 || patch_u8(patch, FILTER_S) != 0;
     if (!routed) return false;
     if (filter_stereo_offset(int32_t(patch_u16(patch, FILTER_STEREO))) != 0) return true;
-    const uint8_t dest = param_table_desc(FILTER_STEREO).dest;
-    for (int32_t s = 0; s < MATRIX_SLOTS; ++s) {
-        const uint32_t source = patch_u8(patch, matrix_slot_param(s, 0));
-        if (patch_u8(patch, matrix_slot_param(s, 1)) == dest && source >= 1 && source < uint32_t(SOURCE_COUNT_MPE) &&
-            patch_i16(patch, matrix_slot_param(s, 2)) != 0)
-            return true;
-    }
-    return false;
+    return matrix_slot_targets(patch, param_table_desc(FILTER_STEREO).dest);
 }
 
 void filter_block(VoiceFilter& f, const FilterBlockInput& in, int32_t* left, int32_t* right, int32_t frames) {

@@ -1,6 +1,21 @@
 // The effects' shared delay memory and what of it is free to lend.
 #include "fx_pool.h"
 
+#include "bytes.h"
+
 int16_t fx_pool[FX_POOL_SAMPLES];
 
-PoolPart fx_pool_free_part() { return PoolPart{fx_pool, FX_POOL_SAMPLES}; }
+namespace {
+
+int32_t g_reserved;  // the reverb's part, from the pool's start
+
+}  // namespace
+
+void fx_pool_reserve(int32_t samples) { g_reserved = clamp_i32(samples, 0, FX_POOL_SAMPLES); }
+
+PoolPart fx_pool_free_part() { return PoolPart{fx_pool + g_reserved, FX_POOL_SAMPLES - g_reserved}; }
+
+void fx_pool_reset() {
+    fill_bytes(reinterpret_cast<uint8_t*>(fx_pool), 0, int32_t(sizeof fx_pool));
+    g_reserved = 0;
+}

@@ -14,5 +14,10 @@ struct PoolPart {
     int32_t length;  // samples
 };
 
-// The part of the pool no effect holds: all of it while no effect keeps delay lines there.
+// Claims the first `samples` of the pool for the reverb (0: no reverb runs).
+void fx_pool_reserve(int32_t samples);
+// The part of the pool no effect holds: from the end of the reverb's part, all of it while no
+// reverb runs.
 PoolPart fx_pool_free_part();
+// Clears every sample and the reverb's claim (engine start).
+void fx_pool_reset();

@@ -3,6 +3,7 @@
 
 #include "edit_state.h"
 #include "param_table.h"
+#include "patch_read.h"
 
 namespace {
 
@@ -33,6 +34,16 @@ int32_t matrix_slot_offset(int32_t s) { return OFFSET_M1_SRC + MATRIX_SLOT_BYTES
 uint8_t* matrix_slot_bytes(int32_t s) { return edit().image + matrix_slot_offset(s); }
 
 int32_t matrix_slot_param(int32_t s, int32_t k) { return kSlotParams[s][k]; }
+
+bool matrix_slot_targets(const uint8_t* image, int32_t dest) {
+    for (int32_t s = 0; s < MATRIX_SLOTS; ++s) {
+        const uint32_t source = patch_u8(image, kSlotParams[s][0]);
+        if (int32_t(patch_u8(image, kSlotParams[s][1])) == dest && source >= 1 && source < uint32_t(SOURCE_COUNT_MPE) &&
+            patch_i16(image, kSlotParams[s][2]) != 0)
+            return true;
+    }
+    return false;
+}
 
 void mark_matrix_slot(int32_t s) {
     for (int32_t k = 0; k < MATRIX_SLOT_PARAMS; ++k) mark_changed(kSlotParams[s][k]);

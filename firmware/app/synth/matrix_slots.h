@@ -19,5 +19,8 @@ uint8_t* matrix_slot_bytes(int32_t s);
 int32_t matrix_slot_offset(int32_t s);
 // Parameter k (SRC, DEST, AMT, BIP, AUX, AUX_MODE, CURVE, AUX_CURVE) of slot s.
 int32_t matrix_slot_param(int32_t s, int32_t k);
+// Whether some slot of a patch image with a source (any but "-") and a non-zero amount targets
+// destination `dest`.
+bool matrix_slot_targets(const uint8_t* image, int32_t dest);
 // Marks the eight parameters of slot s.
 void mark_matrix_slot(int32_t s);
