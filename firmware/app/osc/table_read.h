@@ -191,10 +191,28 @@ struct GlideSegmentRead {
         return a + int32_t((int64_t(b) - a) * w_q16[n] >> 16);
     }
 };
-using GlideSegments = GlideSegmentRead<SegmentRead, SegmentRead>;
 
-// segment_reads of a glide between two edgeless positions: both reads, then the fade.
-inline void segment_reads(const GlideSegments& rd, const uint32_t* __restrict p, int32_t* __restrict y,
+// segment_reads of a frame with edges: the frame's reads in one loop, then each edge's steps over
+// the phases in one loop (the sums of the steps are the same in any order).
+inline void segment_reads(const EdgeRead<SegmentRead>& rd, const uint32_t* __restrict p, int32_t* __restrict y,
+                          int32_t frames) {
+    segment_reads(rd.frame, p, y, frames);
+    if (rd.edges == 0) return;
+    int64_t s[SUB_BLOCK] = {};
+    for (int32_t e = 0; e < rd.edges; ++e) {
+        const uint32_t at = rd.at[e];
+        const int64_t gain = rd.gain[e];
+        for (int32_t n = 0; n < frames; ++n) {
+            const uint32_t q = (p[n] - at) >> rd.ush;
+            s[n] += gain * segment_at(rd.steps[q >> 12], int32_t(q & 0xfff));
+        }
+    }
+    for (int32_t n = 0; n < frames; ++n) y[n] += int32_t(s[n] >> 15);
+}
+
+// segment_reads of a glide: both positions' reads, then the fade.
+template <class From, class To>
+inline void segment_reads(const GlideSegmentRead<From, To>& rd, const uint32_t* __restrict p, int32_t* __restrict y,
                           int32_t frames) {
     int32_t a[SUB_BLOCK];
     segment_reads(rd.from, p, a, frames);
@@ -202,8 +220,8 @@ inline void segment_reads(const GlideSegments& rd, const uint32_t* __restrict p,
     for (int32_t n = 0; n < frames; ++n) y[n] = a[n] + int32_t((int64_t(y[n]) - a[n]) * rd.w_q16[n] >> 16);
 }
 
-// The readers that segment_reads reads a sub-block's worth of phases with, in loops without
-// branches: the block loops work out their phases first for these.
+// The readers that segment_reads reads a sub-block's worth of phases with: the block loops work
+// out their phases first for these.
 template <class R>
 struct ReadsInBlocks {
     static constexpr bool value = false;
@@ -213,7 +231,11 @@ struct ReadsInBlocks<SegmentRead> {
     static constexpr bool value = true;
 };
 template <>
-struct ReadsInBlocks<GlideSegments> {
+struct ReadsInBlocks<EdgeRead<SegmentRead>> {
+    static constexpr bool value = true;
+};
+template <class From, class To>
+struct ReadsInBlocks<GlideSegmentRead<From, To>> {
     static constexpr bool value = true;
 };
 
