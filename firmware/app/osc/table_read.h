@@ -204,8 +204,9 @@ inline void segment_reads(const EdgeRead<SegmentRead>& rd, const uint32_t* __res
                           int32_t frames) {
     segment_reads(rd.frame, p, y, frames);
     if (rd.edges == 0) return;
-    int64_t s[SUB_BLOCK] = {};
-    for (int32_t e = 0; e < rd.edges; ++e) {
+    int64_t s[SUB_BLOCK];  // the first edge's steps, then the others' added
+    for (int32_t n = 0; n < frames; ++n) s[n] = int64_t(rd.gain[0]) * edge_step(rd, 0, p[n]);
+    for (int32_t e = 1; e < rd.edges; ++e) {
         const int64_t gain = rd.gain[e];
         for (int32_t n = 0; n < frames; ++n) s[n] += gain * edge_step(rd, e, p[n]);
     }
@@ -235,15 +236,20 @@ inline bool same_edges(const EdgeRead<SegmentRead>& a, const EdgeRead<SegmentRea
 // is worked out once for both.
 inline void segment_reads(const GlideSegmentRead<EdgeRead<SegmentRead>, EdgeRead<SegmentRead>>& rd,
                           const uint32_t* __restrict p, int32_t* __restrict y, int32_t frames) {
-    if (!same_edges(rd.from, rd.to)) {
+    if (rd.to.edges == 0 || !same_edges(rd.from, rd.to)) {
         segment_reads<EdgeRead<SegmentRead>, EdgeRead<SegmentRead>>(rd, p, y, frames);
         return;
     }
     int32_t a[SUB_BLOCK];
     segment_reads(rd.from.frame, p, a, frames);
     segment_reads(rd.to.frame, p, y, frames);
-    int64_t sa[SUB_BLOCK] = {}, sb[SUB_BLOCK] = {};
-    for (int32_t e = 0; e < rd.to.edges; ++e) {
+    int64_t sa[SUB_BLOCK], sb[SUB_BLOCK];  // the first edge's steps, then the others' added
+    for (int32_t n = 0; n < frames; ++n) {
+        const int64_t step = edge_step(rd.to, 0, p[n]);
+        sa[n] = rd.from.gain[0] * step;
+        sb[n] = rd.to.gain[0] * step;
+    }
+    for (int32_t e = 1; e < rd.to.edges; ++e) {
         const int64_t ga = rd.from.gain[e], gb = rd.to.gain[e];
         for (int32_t n = 0; n < frames; ++n) {
             const int64_t step = edge_step(rd.to, e, p[n]);
