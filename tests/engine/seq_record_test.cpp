@@ -47,6 +47,13 @@ TEST_F(Recording, TheReducerKeepsACornerAndEveryPointStaysNearTheSamples) {
     for (int64_t t = 50; t <= 250; ++t) EXPECT_NEAR(sw_seq_value(0, int32_t(t * 256)), tent(t), 197) << t;
 }
 
+TEST_F(Recording, ASteppedParameterRecordsAPointAtEachChange) {
+    const int32_t step5 = 5 * 65535 / 27;  // A_WARP: 28 choices
+    hold(A_WARP, 50, 149, [&](int64_t t) { return t < 100 ? 0 : step5; });
+    EXPECT_EQ(points(0), (Points{{49, step5}, {50, 0}, {100, step5}}));
+    EXPECT_EQ(sw_seq_value(0, 99 * 256 + 255), 0) << "a stepped lane holds each value up to the next point";
+}
+
 TEST_F(Recording, ATouchOverACurveKeepsTheCurveOutsideTheTouchedSpan) {
     sw_seq_set(0, A_POS);
     add_all(0, {{0, 10000}, {100, 20000}, {200, 30000}, {300, 40000}});
