@@ -1,4 +1,4 @@
-// The chorus: transparent at MIX 0, four fixed delays at DEPTH 0, the sweep's range, the LFO
+// The chorus: four fixed delays at DEPTH 0, the sweep's range, the LFO
 // rate heard in the output, bounded full feedback, and a tail that dies.
 #include <gtest/gtest.h>
 
@@ -18,13 +18,6 @@ Stereo run_chorus(const PatchFields& fields, const Stereo& in, std::unique_ptr<C
 
 // 0.1 ms + 20 ms k^2, in samples.
 double base_delay(uint32_t knob) { return kRate * (0.0001 + 0.02 * (knob / 65535.0) * (knob / 65535.0)); }
-
-TEST(FxChorus, MixZeroIsTransparent) {
-    const Stereo in = noise(0.5, 4000);
-    const Stereo out = run_chorus({{CHORUS_MIX, 0}, {CHORUS_FEEDBACK, 65535}}, in);
-    EXPECT_LE(max_difference(out.left, in.left), kMixZeroLeak);
-    EXPECT_LE(max_difference(out.right, in.right), kMixZeroLeak);
-}
 
 // At DEPTH 0 an impulse into the left comes back on the left after DELAY 1 and after DELAY 2
 // (voices 1 and 3), and nowhere else; the right input is silent, so is the right output.

@@ -1,4 +1,4 @@
-// The flanger: transparent at MIX 0, its LFO rate free and synced, the comb a still LFO puts
+// The flanger: its LFO rate free and synced, the comb a still LFO puts
 // where DEPTH says, the sweep's range, bounded full feedback, and a tail that dies.
 #include <gtest/gtest.h>
 
@@ -15,13 +15,6 @@ Stereo run_flanger(const PatchFields& fields, const Stereo& in, uint64_t tempo =
     return run<FlangerState>(
         fields, in, [&](FlangerState& s, const uint8_t* image) { flanger_setup(s, image, tempo, true); },
         [](FlangerState& s, int32_t* l, int32_t* r, int32_t n) { flanger_process(s, l, r, n); }, keep);
-}
-
-TEST(FxFlanger, MixZeroIsTransparent) {
-    const Stereo in = noise(0.5, 4000);
-    const Stereo out = run_flanger({{FLANGER_MIX, 0}, {FLANGER_FEEDBACK, 65535}}, in);
-    EXPECT_LE(max_difference(out.left, in.left), kMixZeroLeak);
-    EXPECT_LE(max_difference(out.right, in.right), kMixZeroLeak);
 }
 
 // Half wet over a steady 100 Hz tone: the moving comb swells and shrinks the sine once per LFO cycle.

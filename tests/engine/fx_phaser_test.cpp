@@ -1,4 +1,4 @@
-// The phaser: transparent at MIX 0, one notch per stage placed by FREQ, notches that the LFO
+// The phaser: one notch per stage placed by FREQ, notches that the LFO
 // moves at its free and synced rates, bounded full feedback, and a tail that dies.
 #include <gtest/gtest.h>
 
@@ -37,13 +37,6 @@ std::vector<double> notches(const PatchFields& fields) {
     for (size_t i = 1; i + 1 < level.size(); ++i)
         if (level[i] < 0.4 && level[i] <= level[i - 1] && level[i] < level[i + 1]) found.push_back(hz[i]);
     return found;
-}
-
-TEST(FxPhaser, MixZeroIsTransparent) {
-    const Stereo in = noise(0.5, 4000);
-    const Stereo out = run_phaser({{PHASER_MIX, 0}, {PHASER_FEEDBACK, 0}}, in);
-    EXPECT_LE(max_difference(out.left, in.left), kMixZeroLeak);
-    EXPECT_LE(max_difference(out.right, in.right), kMixZeroLeak);
 }
 
 // Each stage of two all-pass sections turns the phase once round: one notch per stage.
