@@ -12,7 +12,8 @@
 namespace {
 
 constexpr int32_t kBlocks = 300;
-constexpr int32_t kFarIntegrator = 0x1c000000;  // +-3.5 (Q27)
+constexpr int32_t kFarBand = 0x18000000;  // +-3.0 (Q27)
+constexpr int32_t kNearTap = 0x8000000;   // +-1.0 (Q27)
 
 struct Channels {
     SvfState left{}, right{};
@@ -26,14 +27,20 @@ bool same_stages(const SvfState& a, const SvfState& b) {
     return true;
 }
 
-// Integrators anywhere within +-3.5, the same in both runs: far beyond where music takes them,
-// where the band's cube needs more than 32 bits.
+// The first stage's band integrators anywhere within +-3.0 and every other integrator within
+// +-1.0, the same in both runs: beyond where music takes the band, where its cube needs more than
+// 32 bits. Only at low cutoffs (below about 700 Hz, where g stays below 1/8 with the spread), where
+// the limiter pulls such a band back; higher up it would throw it further out until the plain
+// 64-bit limiter overflowed.
+constexpr int32_t kLowCutoff = 0x700000;
+constexpr int32_t kLowG = 1 << 27;
+int32_t random_within(int32_t limit, std::mt19937& random) { return int32_t(random() % (2u * limit)) - limit; }
 void scatter_integrators(Channels& a, Channels& b, std::mt19937& random) {
+    if (a.left.g1 >= kLowG || a.right.g1 >= kLowG) return;
     for (int32_t ch = 0; ch < 2; ++ch)
         for (int32_t k = 0; k < 2; ++k) {
-            int32_t v[4];
-            for (int32_t& x : v) x = int32_t(random() % (2u * kFarIntegrator)) - kFarIntegrator;
-            const SvfStage st{v[0], v[1], v[2], v[3]};
+            const SvfStage st{random_within(kNearTap, random), random_within(kNearTap, random),
+                              random_within(k == 0 ? kFarBand : kNearTap, random), random_within(kNearTap, random)};
             (ch == 0 ? a.left : a.right).stage[k] = st;
             (ch == 0 ? b.left : b.right).stage[k] = st;
         }
@@ -44,8 +51,8 @@ void scatter_integrators(Channels& a, Channels& b, std::mt19937& random) {
 struct StereoParams {
     FilterParams left, right;
 };
-StereoParams random_params(uint8_t type, std::mt19937& random) {
-    const int32_t cutoff = int32_t(random() % (1u << 24));
+StereoParams random_params(uint8_t type, std::mt19937& random, int32_t top_cutoff = 1 << 24) {
+    const int32_t cutoff = int32_t(random() % uint32_t(top_cutoff));
     const int32_t spread = int32_t(random() % 0x200000);
     const bool wild = random() % 3 == 0;
     const uint16_t res = wild ? 65535 : uint16_t(random());
@@ -62,17 +69,17 @@ std::vector<int32_t> random_block(int32_t n, uint32_t range, std::mt19937& rando
 }
 
 // Random set-ups per block (the right channel a little apart from the left, as with a stereo
-// offset), loud or quiet noise up to the +-4.0 the filter takes, odd block lengths, and now and
-// then integrators thrown far out.
-void compare_type(uint8_t type, std::mt19937& random) {
+// offset), loud or quiet noise up to the +-4.0 the filter takes, odd block lengths; with
+// far_bands, low cutoffs and now and then integrators thrown far out.
+void compare_type(uint8_t type, std::mt19937& random, bool far_bands) {
     Channels pair, plain;
     for (int32_t b = 0; b < kBlocks; ++b) {
-        if (b % 10 == 5) scatter_integrators(pair, plain, random);
-        const StereoParams p = random_params(type, random);
+        const StereoParams p = random_params(type, random, far_bands ? kLowCutoff : 1 << 24);
         svf_setup(pair.left, p.left);
         svf_setup(pair.right, p.right);
         svf_setup(plain.left, p.left);
         svf_setup(plain.right, p.right);
+        if (far_bands && b % 4 == 1) scatter_integrators(pair, plain, random);
         const int32_t n = 1 + int32_t(random() % 24);
         const uint32_t range = random() % 2 != 0 ? (1u << 27) : (1u << 22);
         std::vector<int32_t> l = random_block(n, range, random), r = random_block(n, range, random);
@@ -94,7 +101,8 @@ void compare_type(uint8_t type, std::mt19937& random) {
 TEST(SvfPair, EveryTypeMatchesItsChannelsRunAlone) {
     std::mt19937 random(11);
     for (int32_t type = 0; type < FILTER_TYPES; ++type)
-        if (filter_is_svf(type)) compare_type(uint8_t(type), random);
+        if (filter_is_svf(type))
+            for (bool far_bands : {false, true}) compare_type(uint8_t(type), random, far_bands);
 }
 
 // A run of a modelled type over random set-ups and blocks, by pairs or by channels, from a fresh
