@@ -8,6 +8,7 @@ set(VORNA_ENGINE_SOURCES
   app/api/live_api.cpp
   app/api/mod_api.cpp
   app/api/pending_api.cpp
+  app/api/preset_api.cpp
   app/api/render_api.cpp
   app/api/table_api.cpp
   app/arp/arp_clock.cpp
@@ -96,6 +97,10 @@ set(VORNA_ENGINE_SOURCES
   app/osc/unison.cpp
   app/osc/voice_offsets.cpp
   app/osc/warp.cpp
+  app/presets/bank_slot.cpp
+  app/presets/preset_codes.cpp
+  app/presets/preset_load.cpp
+  app/presets/preset_table.cpp
   app/synth/choice_lists.cpp
   app/synth/edit_state.cpp
   app/synth/exchange.cpp

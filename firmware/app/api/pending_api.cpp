@@ -1,5 +1,5 @@
 // Entry points of the families the engine does not build yet. Each answers what an engine without
-// that family has: nothing loaded, nothing sounding, no lanes; none has side effects.
+// that family has: no lanes; none has side effects.
 #include "vorna_engine.h"
 
 #include "synth/exchange.h"
@@ -11,12 +11,6 @@ namespace {
 int32_t unbuilt_decode(const uint8_t*, int32_t) { return -1; }
 
 }  // namespace
-
-int32_t sw_preset_count(void) { return 0; }
-const char* sw_preset_name(int32_t) { return ""; }
-int32_t sw_preset_category(int32_t) { return 0; }
-void sw_preset_load(int32_t) {}
-
 
 int32_t sw_seq_add(int32_t, int32_t, int32_t) { return -1; }
 int32_t sw_seq_bars(int32_t) { return 0; }
