@@ -1,7 +1,9 @@
-// Cost of the rack's built effects per stereo engine frame, each alone in the rack, in blocks of
-// 128 frames of a full-band signal: the delay in each routing, the plate and the hall.
+// Cost of the rack's effects per stereo engine frame, in blocks of 128 frames of a full-band
+// signal: the delay in each routing, the plate and the hall, the effects filter on a few types,
+// each alone in the rack, and a full rack of seven effects with the hall.
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include "fx/fx_pool.h"
@@ -18,10 +20,14 @@ void set(uint8_t* image, int32_t p, int32_t value) {
     for (int i = 0; i < d.size; ++i) image[d.offset + i] = uint8_t(uint32_t(value) >> (8 * i));
 }
 
-void run_rack(benchmark::State& state, int32_t switch_param, int32_t mode) {
+struct Field {
+    int32_t param, value;
+};
+
+void run_rack(benchmark::State& state, std::initializer_list<Field> fields) {
     uint8_t image[PATCH_BYTES];
     for (int32_t i = 0; i < PATCH_BYTES; ++i) image[i] = default_image()[i];
-    set(image, switch_param, mode);
+    for (const Field& f : fields) set(image, f.param, f.value);
     fx_pool_reset();
     std::unique_ptr<FxRack> rack(new FxRack());
     fx_rack_setup(*rack, image, kTempo120);
@@ -42,11 +48,26 @@ void run_rack(benchmark::State& state, int32_t switch_param, int32_t mode) {
         benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void DelayNormal(benchmark::State& state) { run_rack(state, DELAY_MODE, 1); }
-void DelayPingPong(benchmark::State& state) { run_rack(state, DELAY_MODE, 2); }
-void DelayTap(benchmark::State& state) { run_rack(state, DELAY_MODE, 3); }
-void ReverbPlate(benchmark::State& state) { run_rack(state, REVERB_MODE, 1); }
-void ReverbHall(benchmark::State& state) { run_rack(state, REVERB_MODE, 2); }
+void DelayNormal(benchmark::State& state) { run_rack(state, {{DELAY_MODE, 1}}); }
+void DelayPingPong(benchmark::State& state) { run_rack(state, {{DELAY_MODE, 2}}); }
+void DelayTap(benchmark::State& state) { run_rack(state, {{DELAY_MODE, 3}}); }
+void ReverbPlate(benchmark::State& state) { run_rack(state, {{REVERB_MODE, 1}}); }
+void ReverbHall(benchmark::State& state) { run_rack(state, {{REVERB_MODE, 2}}); }
+
+// The effects filter on type state.range(0) (FXF_MODE is the type + 1), with a stereo offset.
+void Filter(benchmark::State& state) {
+    run_rack(state, {{FX_SLOT1, FX_FILTER}, {FXF_MODE, int32_t(state.range(0)) + 1}, {FXF_CUTOFF, 40000},
+                     {FXF_RES, 40000}, {FXF_DRIVE, 20000}, {FXF_STEREO, 40000}});
+}
+
+// Seven effects at once: distortion (oversampled), chorus, delay, OTT, hall, EQ and the filter on
+// MG LADDER.
+void FullRackWithHall(benchmark::State& state) {
+    run_rack(state, {{FX_SLOT1, FX_DISTORTION}, {FX_SLOT2, FX_CHORUS}, {FX_SLOT3, FX_DELAY}, {FX_SLOT4, FX_COMPRESSOR},
+                     {FX_SLOT5, FX_REVERB}, {FX_SLOT6, FX_EQ}, {FX_SLOT7, FX_FILTER}, {DIST_MODE, 1}, {DIST_DRIVE, 40000},
+                     {CHORUS_ON, 1}, {DELAY_MODE, 2}, {OTT_ON, 1}, {COMP_OTT, 1}, {REVERB_MODE, 2}, {EQ_ON, 1},
+                     {FXF_MODE, 8}});
+}
 
 }  // namespace
 
@@ -55,4 +76,7 @@ BENCHMARK(DelayPingPong);
 BENCHMARK(DelayTap);
 BENCHMARK(ReverbPlate);
 BENCHMARK(ReverbHall);
+// LP 12, LP 24, MG LADDER, FRENCH LP, a comb, a phaser, FLG PHS +, a morph 24.
+BENCHMARK(Filter)->Arg(1)->Arg(2)->Arg(7)->Arg(10)->Arg(23)->Arg(45)->Arg(53)->Arg(69);
+BENCHMARK(FullRackWithHall);
 BENCHMARK_MAIN();

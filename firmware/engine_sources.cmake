@@ -78,6 +78,7 @@ set(VORNA_ENGINE_SOURCES
   app/fx/dyn_level.cpp
   app/fx/eq.cpp
   app/fx/fx_effects.cpp
+  app/fx/fx_filter.cpp
   app/fx/fx_mix.cpp
   app/fx/fx_rack.cpp
   app/fx/fx_trig.cpp

@@ -7,6 +7,7 @@
 
 #include "engine_fixture.h"
 #include "fourier.h"
+#include "fx/dist_fold.h"
 #include "fx/distortion.h"
 #include "fx_test_support.h"
 #include "synth/edit_state.h"
@@ -238,6 +239,54 @@ TEST(DistortionEffect, DriveChangeGlidesOverOneBlock) {
     for (size_t t = 257; t < 384; ++t) EXPECT_GT(steady[t], steady[t - 1]) << "frame " << t - 256;
     EXPECT_LT(steady[300] / kQ24, (before + after) / 2);
     EXPECT_NEAR(steady[383] / kQ24, after, 0.002);
+}
+
+}  // namespace
+
+namespace {
+
+// One point of the drawn curve is the curve at input 0, the middle of a 97-point drawing.
+TEST_F(DistortionDrawn, OnePointIsTheCurveAtZero) {
+    for (uint32_t mode : {uint32_t(DIST_TUBE), uint32_t(DIST_ASYM), uint32_t(DIST_RECTIFY)}) {
+        sw_set_value(DIST_MODE, int32_t(mode * 65535 / 15));
+        sw_set_value(DIST_DRIVE, 30000);
+        const int32_t middle = sw_dist_curve(97)[48];
+        EXPECT_EQ(sw_dist_curve(1)[0], middle) << "mode " << mode;
+        EXPECT_NE(sw_dist_curve(2)[0], middle) << "mode " << mode << ": two points start at -1";
+    }
+}
+
+// Folding ends inside -1..1 for every Q16 value, the widest ones included.
+TEST(DistortionFold, EveryInputEndsInsideFullScale) {
+    for (const FoldLaw* law : {&FOLD_LINEAR, &FOLD_SINE})
+        for (int64_t u = INT32_MIN; u <= INT32_MAX; u += 65521) {
+            const int32_t a = fold_q16(int32_t(u), *law);
+            EXPECT_LE(std::abs(a), 65536) << u;
+            if (std::abs(a) > 65536) return;
+        }
+    for (int32_t u : {INT32_MAX, INT32_MIN, INT32_MIN + 1, -INT32_MAX / 3})
+        EXPECT_LE(std::abs(fold_q16(u, FOLD_LINEAR)), 65536) << u;
+}
+
+// The filter's band-pass (LP/HP 50%, narrow) peaks at the frequency the FREQ knob shows: 329.6 Hz
+// (note 64) at 50%, 1318.5 Hz (note 88) at 65%; an octave either side it is far weaker.
+TEST(DistortionEffect, FilterCornerIsTheKnobsFrequency) {
+    struct Case { int32_t freq; double hz; };
+    for (const Case c : {Case{32768, 329.63}, Case{int32_t(88.0 / 128 * 65536), 1318.5}}) {
+        double gain[3];
+        const double at[3] = {c.hz, c.hz / 2, c.hz * 2};
+        for (int32_t k = 0; k < 3; ++k) {
+            FxPatch p({{DIST_MODE, DIST_TAPE_SAT}, {DIST_DRIVE, 0}, {DIST_MIX, 65535}, {DIST_LEVEL, 32768},
+                       {DIST_FILTER, DIST_FILTER_PRE}, {DIST_FREQ, c.freq}, {DIST_BW, 60000}, {DIST_LPHP, 32768}});
+            DistState st = {};
+            dist_setup(st, p.b, 0, true);
+            Signal x = fx_test::sine(1 << 15, at[k], 0.05);
+            fx_test::run_blocks([&](int32_t* l, int32_t* r, int32_t n) { dist_process(st, l, r, n); }, x);
+            gain[k] = spectrum::tone(Signal(x.end() - 16384, x.end()), at[k], fx_test::kRate);
+        }
+        EXPECT_GT(gain[0], 3 * gain[1]) << c.hz;
+        EXPECT_GT(gain[0], 3 * gain[2]) << c.hz;
+    }
 }
 
 }  // namespace

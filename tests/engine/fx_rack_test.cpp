@@ -14,7 +14,7 @@ using namespace rack_test;
 const PatchFields kAllSlotsEmpty = {{FX_SLOT1, 0}, {FX_SLOT2, 0}, {FX_SLOT3, 0}, {FX_SLOT4, 0},
                                     {FX_SLOT5, 0}, {FX_SLOT6, 0}, {FX_SLOT7, 0}};
 
-enum Output { SAME, RIGHT_FROM_LEFT, CHANGED, LEFT_ONLY };  // SAME: the block as it came in; LEFT_ONLY: the
+enum Output { SAME, CHANGED, LEFT_ONLY };  // SAME: the block as it came in; LEFT_ONLY: the
                                                         // left changed, the right left alone
 
 struct HandOverCase {
@@ -45,9 +45,9 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
         {"a delay makes stereo", {{DELAY_MODE, 1}}, false, true, CHANGED},
         {"a reverb makes stereo", {{REVERB_MODE, 1}}, false, true, CHANGED},
         {"a delay whose switch is off", {{DELAY_MODE, 0}, {REVERB_MODE, 3}}, false, false, SAME},
-        {"the effects filter without a stereo offset", kFilter, false, false, SAME},
-        {"the effects filter with a stereo offset", filter_offset, false, true, RIGHT_FROM_LEFT},
-        {"the effects filter's offset moved by the matrix", filter_moved, false, true, RIGHT_FROM_LEFT},
+        {"the effects filter without a stereo offset", kFilter, false, false, LEFT_ONLY},
+        {"the effects filter with a stereo offset", filter_offset, false, true, CHANGED},
+        {"the effects filter's offset moved by the matrix", filter_moved, false, true, CHANGED},
     };
     for (const HandOverCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +63,7 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
             if (c.output == LEFT_ONLY) EXPECT_EQ(right, right_in);
         } else {
             EXPECT_EQ(left, left_in);
-            EXPECT_EQ(right, c.output == SAME ? right_in : left_in);
+            EXPECT_EQ(right, right_in);
         }
         int32_t peak = 0;
         for (int32_t i = 0; i < 128; ++i) {

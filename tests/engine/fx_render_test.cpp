@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "engine/matrix_setup.h"
+#include "engine/render.h"
+#include "filterx/filter_common.h"
+#include "fx/fx_pool.h"
 #include "engine_fixture.h"
 #include "matrix_test_support.h"
 #include "synth/param_table.h"
@@ -94,6 +97,41 @@ TEST_F(Engine, LiveReadoutShowsTheRackMeters) {
     for (int32_t i = 0; i < 2000; ++i) sw_render(128);
     sw_live();
     EXPECT_EQ(sw_live_fx(13), 0);
+}
+
+}  // namespace
+
+namespace {
+
+bool overlap(const int16_t* a, int32_t na, const int16_t* b, int32_t nb) { return a < b + nb && b < a + na; }
+
+// Both filters on comb types borrow the pool beside the reverb. Switching HALL on moves what is
+// left: in that same block both filters hold new, separate parts after the reverb's lines, all
+// clear, and no sample is lent to two users at once.
+TEST_F(Engine, ReverbSwitchedOnMovesBothFiltersMemory) {
+    sw_set_plain(FILTER_MODE, FT_COMB_FIRST * 100);
+    sw_set_plain(FX_SLOT1, FX_FILTER * 100);
+    sw_set_plain(FX_SLOT2, FX_REVERB * 100);
+    sw_set_plain(FXF_MODE, (FT_COMB_FIRST + 1) * 100);
+    sw_set_plain(REVERB_MODE, 0);
+    sw_publish();
+    sw_note(60, 1);
+    for (int32_t i = 0; i < 20; ++i) sw_render(128);
+    const RenderState& r = render_state();
+    const ModelFilterState& voice = r.filter.model[0];
+    const ModelFilterState* rack = r.rack.fx.filter.model;
+    EXPECT_EQ(voice.memory, fx_pool);
+    sw_set_plain(REVERB_MODE, 200);  // HALL
+    sw_publish();
+    sw_render(128);
+    const int16_t* free_start = fx_pool + HALL_POOL_SAMPLES;
+    for (const ModelFilterState* m : {&voice, &rack[0], &rack[1]}) {
+        EXPECT_GE(m->memory, free_start);
+        EXPECT_LE(m->memory + m->memory_length, fx_pool + FX_POOL_SAMPLES);
+    }
+    EXPECT_FALSE(overlap(voice.memory, voice.memory_length, rack[0].memory, rack[0].memory_length));
+    EXPECT_FALSE(overlap(voice.memory, voice.memory_length, rack[1].memory, rack[1].memory_length));
+    for (int32_t i = 0; i < voice.memory_length; ++i) EXPECT_EQ(voice.memory[i], 0) << i;
 }
 
 }  // namespace

@@ -95,6 +95,25 @@ TEST_F(Matrix, VelocitySetsEachNotesAttackTimeAtItsNoteOn) {
     }
 }
 
+TEST_F(Matrix, VelocitySetsTheStartPhaseOfAFreshNote) {
+    // B runs beside A at the same pitch from its unmodulated knob, so the two phases stay apart by
+    // what the modulation added to A's start.
+    for (int32_t p : {A_PHASE, B_PHASE}) put_knob(edit().image, p, 1000);
+    for (int32_t p : {A_RAND, B_RAND}) put_knob(edit().image, p, 0);
+    put_knob(edit().image, B_LEVEL, 40000);
+    play({{SRC_VELOCITY, DEST_A_PHASE, 8192}});
+    for (int32_t velocity : {1, 64, 127}) {
+        SCOPED_TRACE(velocity);
+        sw_panic();
+        while (sw_render(128), voice_engine().voices[0].env1.stage != ENV_IDLE) {
+        }
+        sp_note_on(60, velocity);
+        sw_render(SUB_BLOCK);
+        const OscVoiceState& osc = voice_engine().voices[0].osc;
+        EXPECT_EQ(osc.phase[0][0] - osc.phase[1][0], uint32_t(reach(8192, of_127(velocity))) << 16);
+    }
+}
+
 // The per-sub-block values of a rendered stretch: the lowest and highest of each.
 struct Span {
     int32_t lo = INT32_MAX, hi = INT32_MIN;

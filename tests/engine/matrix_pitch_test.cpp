@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/matrix_outputs.h"
+#include "engine/matrix_sources.h"
 #include "engine_fixture.h"
 #include "fourier.h"
 #include "matrix_test_support.h"
@@ -47,6 +48,24 @@ TEST(MatrixPitch, SemitoneAndOctaveSumsMoveInWholeStepsAndFineStaysWithinASemito
         EXPECT_NEAR(semi_high - semi_low, 24.0, 1e-5) << "the whole range of the semitone knob is reachable";
         EXPECT_NEAR(fine_low, -1.0, 1e-5);
         EXPECT_NEAR(fine_high, 1.0, 1e-5);
+    }
+}
+
+TEST(MatrixBendSmoother, ClosesAThirtySecondOfTheGapPerSubBlockThenJumps) {
+    struct Row { int32_t from, to; };
+    for (const Row r : {Row{0, 32767}, Row{32767, -32768}, Row{100, 131}, Row{-5, -40}}) {
+        SCOPED_TRACE(r.to);
+        int32_t b = r.from, steps = 0;
+        while (b != r.to && steps < 1000) {
+            const int32_t gap = r.to - b;
+            const int32_t next = bend_step(b, r.to);
+            if (gap >= 32 || gap <= -32) EXPECT_EQ(next - b, gap / 32);
+            else EXPECT_EQ(next, r.to) << "a gap below 32 closes at once";
+            b = next;
+            ++steps;
+        }
+        EXPECT_EQ(b, r.to);
+        EXPECT_LT(steps, 300) << "a full swing settles in about a tenth of a second";
     }
 }
 

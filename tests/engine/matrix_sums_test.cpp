@@ -28,7 +28,7 @@ std::vector<int32_t> sums_of(const std::vector<Slot>& slots, const Sources& src)
     MatrixSetup m;
     matrix_setup(m, image.data());
     std::vector<int32_t> sums(DEST_COUNT);
-    matrix_sums(m, m.active, src.v, sums.data());
+    matrix_sums(m, src.v, sums.data());
     return sums;
 }
 

@@ -19,8 +19,8 @@ const int32_t* sw_dist_curve(int32_t n) {
     DistShape shape = {};
     dist_mode_coeffs(shape, patch_u8(edit().image, DIST_MODE), patch_u16(edit().image, DIST_DRIVE));
     for (int32_t i = 0; i < n; ++i) {
-        // Input i is i 2 / (n - 1) - 1 (a single point is -1).
-        const uint32_t above = n > 1 ? uint32_t(i) * uint32_t(2 * ONE_Q24) / uint32_t(n - 1) : 0;
+        // Input i is i 2 / (n - 1) - 1; a single point is the curve at 0.
+        const uint32_t above = n > 1 ? uint32_t(i) * uint32_t(2 * ONE_Q24) / uint32_t(n - 1) : uint32_t(ONE_Q24);
         curve[i] = dist_shape(shape, int32_t(above) - ONE_Q24);
     }
     return curve;

@@ -19,8 +19,9 @@
 //                     smoothers, warp slews, bend, note sources, last sums,
 //                     the effects parameters with their modulation
 //   note input        the keys held and the notes they sound                  note_input_forget
-//                     kept set-ups, the AMP gain, the effects rack and its
-//                     delay memory pool, the arpeggiator
+//   live readout      the snapshot the readout's getters read                 live_reset
+// Tables built once on first use and constant after (the matrix curves' power steps, each
+// destination's parameter) need no reset.
 // Counters that only tell changes apart (table generations, read-cache stamps, unison-table
 // generations) go on counting: a value is never given twice, so nothing kept from before a start
 // matches after it. What holds no state between calls is left alone: the exchange buffer (the

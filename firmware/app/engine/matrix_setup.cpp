@@ -90,6 +90,17 @@ bool any_targeted(const MatrixSetup& m, int32_t first, int32_t last) {
     return false;
 }
 
+void group_by_destination(MatrixSetup& m) {
+    int32_t n = 0;
+    for (int32_t d = 1; d <= kLastDest; ++d) {
+        if (!dest_targeted(m, d)) continue;
+        for (int32_t s = 0; s < MATRIX_SLOTS; ++s)
+            if ((m.active >> s & 1) && m.slot[s].dest == d) m.order[n++] = uint8_t(s);
+        m.group_dest[m.groups] = uint8_t(d);
+        m.group_end[m.groups++] = uint8_t(n);
+    }
+}
+
 void set_flags(MatrixSetup& m) {
     m.pitch[0] = dest_targeted(m, DEST_A_SEMI) || dest_targeted(m, DEST_A_FINE) || dest_targeted(m, DEST_A_OCT) ||
                  dest_targeted(m, DEST_A_COARSE) || dest_targeted(m, DEST_MASTER_TUNE);
@@ -149,5 +160,6 @@ void matrix_setup(MatrixSetup& m, const uint8_t* patch) {
         mark_targeted(m, r.dest);
         if (r.bipolar && !shaped) m.offset[r.dest] -= r.amount;  // the -0.5 of a bipolar source
     }
+    group_by_destination(m);
     set_flags(m);
 }

@@ -62,6 +62,12 @@ struct MatrixSetup {
     int32_t curve_count;
     CurveShape curves[MATRIX_CURVES];
     int32_t offset[DEST_COUNT];  // where each sum starts (Q16): minus the amounts of plain bipolar slots
+    // The global slots grouped by destination: group g sums slots order[group_end[g-1]..group_end[g])
+    // into destination group_dest[g], in slot order within a group.
+    int32_t groups;
+    uint8_t group_dest[MATRIX_SLOTS];
+    uint8_t group_end[MATRIX_SLOTS];
+    uint8_t order[MATRIX_SLOTS];
     uint32_t targeted[4];        // bit d: a global slot targets destination d
     uint8_t lfos_in_use;         // bit k: LFO k+1
     uint8_t chaos_in_use;        // bit c: chaos c+1

@@ -30,7 +30,7 @@ SmoothedValues smoothers_step(KnobSmoothers& s, const SmoothedValues& target) {
     SmoothedValues out;
     for (int32_t k = 0; k < SMOOTHED_KNOBS; ++k) {
         const int32_t t = to_q30(k, target.v[k]);
-        if (!s.started) {
+        if (!s.started || (s.stage1[k] == t && s.stage2[k] == t)) {  // at rest: nothing moves
             s.stage1[k] = s.stage2[k] = t;
         } else {
             const int32_t gap = s.stage1[k] - s.stage2[k];

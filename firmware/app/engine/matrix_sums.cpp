@@ -63,32 +63,32 @@ int32_t slot_contribution(const MatrixSetup& m, const MatrixSlot& s, const int32
     return int32_t((int64_t(s.amount) * v) >> 23);
 }
 
-void matrix_sums(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t sums[DEST_COUNT]) {
-    for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
-        const int32_t d = m.slot[__builtin_ctz(bits)].dest;
-        sums[d] = m.offset[d];
+namespace {
+
+// Destination group g's sum, clamped.
+int32_t group_sum(const MatrixSetup& m, int32_t g, const int32_t src[MOD_SOURCE_VALUES]) {
+    int32_t sum = m.offset[m.group_dest[g]];
+    for (int32_t k = g == 0 ? 0 : m.group_end[g - 1]; k < m.group_end[g]; ++k) {
+        const int32_t index = m.order[k];
+        const MatrixSlot& s = m.slot[index];
+        // Plain slots (no curve, no aux) inline; shaped ones through their curves.
+        sum += m.shaped >> index & 1 ? slot_contribution(m, s, src)
+                                      : int32_t((int64_t(s.amount) * clamp_i32(src[s.source], 0, ONE_Q24)) >> 23);
     }
-    // Plain slots (no curve, no aux) inline; shaped ones through their curves.
-    for (uint32_t bits = mask & ~uint32_t(m.shaped); bits != 0; bits &= bits - 1) {
-        const MatrixSlot& s = m.slot[__builtin_ctz(bits)];
-        sums[s.dest] += int32_t((int64_t(s.amount) * clamp_i32(src[s.source], 0, ONE_Q24)) >> 23);
-    }
-    for (uint32_t bits = mask & m.shaped; bits != 0; bits &= bits - 1) {
-        const MatrixSlot& s = m.slot[__builtin_ctz(bits)];
-        sums[s.dest] += slot_contribution(m, s, src);
-    }
-    for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
-        const int32_t d = m.slot[__builtin_ctz(bits)].dest;
-        sums[d] = clamp_sum(sums[d]);
-    }
+    return clamp_sum(sum);
 }
 
-void matrix_sums_range(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t first,
-                       int32_t last, int32_t sums[DEST_COUNT]) {
+}  // namespace
+
+void matrix_sums(const MatrixSetup& m, const int32_t src[MOD_SOURCE_VALUES], int32_t sums[DEST_COUNT]) {
+    for (int32_t g = 0; g < m.groups; ++g) sums[m.group_dest[g]] = group_sum(m, g, src);
+}
+
+void matrix_sums_range(const MatrixSetup& m, const int32_t src[MOD_SOURCE_VALUES], int32_t first, int32_t last,
+                       int32_t sums[DEST_COUNT]) {
     for (int32_t d = first; d <= last; ++d) sums[d] = m.offset[d];
-    for (uint32_t bits = mask; bits != 0; bits &= bits - 1) {
-        const MatrixSlot& s = m.slot[__builtin_ctz(bits)];
-        if (s.dest >= first && s.dest <= last) sums[s.dest] += slot_contribution(m, s, src);
+    for (int32_t g = 0; g < m.groups; ++g) {
+        const int32_t d = m.group_dest[g];
+        if (d >= first && d <= last) sums[d] = group_sum(m, g, src);
     }
-    for (int32_t d = first; d <= last; ++d) sums[d] = clamp_sum(sums[d]);
 }

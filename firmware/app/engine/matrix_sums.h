@@ -13,10 +13,11 @@ int32_t matrix_curve_q24(const CurveShape& c, int32_t t_q24);
 // ModSource).
 int32_t slot_contribution(const MatrixSetup& m, const MatrixSlot& s, const int32_t src[MOD_SOURCE_VALUES]);
 
-// The sums of the destinations the slots of mask target: each from its static offset plus the
+// The sums of the destinations the global slots target: each from its static offset plus the
 // slots, clamped to +-65536. The other sums are left as they are (0 for a fresh array).
-void matrix_sums(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t sums[DEST_COUNT]);
+void matrix_sums(const MatrixSetup& m, const int32_t src[MOD_SOURCE_VALUES], int32_t sums[DEST_COUNT]);
 
-// The same for destinations first..last only (the others are left as they are).
-void matrix_sums_range(const MatrixSetup& m, uint16_t mask, const int32_t src[MOD_SOURCE_VALUES], int32_t first,
-                       int32_t last, int32_t sums[DEST_COUNT]);
+// The same for destinations first..last only: every sum of the range is written, 0 plus its
+// offset where no slot targets it.
+void matrix_sums_range(const MatrixSetup& m, const int32_t src[MOD_SOURCE_VALUES], int32_t first, int32_t last,
+                       int32_t sums[DEST_COUNT]);

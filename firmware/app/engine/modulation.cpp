@@ -128,7 +128,7 @@ void set_up_envelopes(const uint8_t* patch, const ModTargets& t) {
 // Steps 3 to 5 of a sub-block: the sums, the smoothers, and the values handed on.
 void reckon_sub_block(const uint8_t* patch, bool filter_stereo, const ModTargets& t, ModSubBlock& sb) {
     const MatrixSetup& m = g_mod.setup;
-    if (m.active != 0) matrix_sums(m, m.active, g_mod.src, g_mod.sums);
+    matrix_sums(m, g_mod.src, g_mod.sums);
     const SmoothedValues smoothed = smoothers_step(g_mod.smoothers, smoothed_targets(patch, g_mod.cutoff_random));
     const int32_t bend_q24 = bend_semitones_q24(g_mod.bend, t.bend_range);
     matrix_osc_input(m, patch, g_mod.sums, smoothed, bend_q24, g_mod.slew, sb.osc);
@@ -176,8 +176,8 @@ NoteStartMods modulation_note_start(const uint8_t* patch, Envelope& env1, Envelo
     src[SRC_VELOCITY] = g_mod.notes.velocity_q24;
     src[SRC_RAND] = g_mod.notes.rand_q24;
     int32_t sums[DEST_COUNT];
-    matrix_sums_range(m, m.active, src, DEST_ENV1_ATTACK, DEST_ENV_LAST, sums);
-    matrix_sums_range(m, m.active, src, DEST_A_PHASE, DEST_B_PHASE, sums);
+    matrix_sums_range(m, src, DEST_ENV1_ATTACK, DEST_ENV_LAST, sums);
+    matrix_sums_range(m, src, DEST_A_PHASE, DEST_B_PHASE, sums);
     Envelope* envs[3] = {&env1, &env2, &env3};
     uint16_t params[ENV_PARAM_COUNT];
     for (int32_t e = 0; e < 3; ++e) {

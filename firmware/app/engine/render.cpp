@@ -230,6 +230,9 @@ void run_rack(const uint8_t* patch, int32_t n) {
     }
     const FxParams& modulated = modulation_fx_params();
     if (modulated.modulated_types != 0) fx_rack_refresh(g_render.rack, modulated.image, tempo, modulated.modulated_types);
+    // The pool's parts may have moved with the set-up: the voice filter takes its new one (cleared)
+    // now, before the rack's effects write theirs.
+    voice_filter_lend(g_render.filter, uint8_t(patch_u8(patch, FILTER_MODE)), g_render.voices_stereo);
     g_render.rack_stereo = fx_rack_process(g_render.rack, g_render.bus[BUS_FILTER_L], g_render.bus[BUS_FILTER_R], n,
                                            g_render.voices_stereo);
 }

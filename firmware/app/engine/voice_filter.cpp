@@ -16,22 +16,6 @@ constexpr int32_t kFilterLimit = 1 << 26;  // +-4.0: the most a filter takes
 
 uint16_t knob(int32_t v) { return uint16_t(clamp_i32(v, 0, 65535)); }
 
-// The modelled types built on delay lines borrow the free part of the effects pool: the left
-// channel its first half and the right its second on a stereo bus, the left all of it on a mono
-// one; every other type holds none.
-void lend_memory(VoiceFilter& f, uint8_t type, bool stereo) {
-    if (!filter_uses_memory(type)) {
-        model_assign_memory(f.model[0], nullptr, 0);
-        model_assign_memory(f.model[1], nullptr, 0);
-        return;
-    }
-    PoolPart part = fx_pool_free_part();
-    if (stereo) part.length /= 2;
-    model_assign_memory(f.model[0], part.start, part.length);
-    if (stereo) model_assign_memory(f.model[1], part.start + part.length, part.length);
-    else model_assign_memory(f.model[1], nullptr, 0);
-}
-
 void setup(VoiceFilter& f, int32_t channel, const FilterParams& p) {
     if (filter_is_svf(p.type)) svf_setup(f.svf[channel], p);
     else model_setup(f.model[channel], p);
@@ -67,6 +51,15 @@ void process(VoiceFilter& f, uint8_t type, int32_t* left, int32_t* right, int32_
 
 }  // namespace
 
+void voice_filter_lend(VoiceFilter& f, uint8_t type, bool stereo) {
+    fx_pool_borrow(POOL_VOICE_FILTER, filter_uses_memory(type));
+    PoolPart part = fx_pool_lent_part(POOL_VOICE_FILTER);
+    if (stereo) part.length /= 2;
+    model_assign_memory(f.model[0], part.start, part.length);
+    if (stereo) model_assign_memory(f.model[1], part.length ? part.start + part.length : nullptr, part.length);
+    else model_assign_memory(f.model[1], nullptr, 0);
+}
+
 void voice_filter_init(VoiceFilter& f) {
     fill_bytes(reinterpret_cast<uint8_t*>(&f), 0, int32_t(sizeof f));
     model_init(f.model[0], MODEL_LEFT);
@@ -88,7 +81,7 @@ void filter_block(VoiceFilter& f, const FilterBlockInput& in, int32_t* left, int
     const uint8_t type = uint8_t(patch_u8(patch, FILTER_MODE));
     const int32_t key = patch_u8(patch, KEYTRACK) != 0 ? (in.last_note - kKeytrackCentre) * kCutoffPerSemitone : 0;
     const int32_t env2_amount = patch_i16(patch, ENV2_CUTOFF);
-    lend_memory(f, type, in.voices_stereo);
+    voice_filter_lend(f, type, in.voices_stereo);
     if (in.voices_stereo && !f.bus_was_stereo) {  // the right channel starts from the left
         f.svf[1] = f.svf[0];
         model_copy(f.model[1], f.model[0]);

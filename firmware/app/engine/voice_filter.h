@@ -29,6 +29,11 @@ struct FilterBlockInput {
     bool voices_stereo;   // the right bus holds a signal of its own
 };
 
+// The modelled types built on delay lines borrow the voice filter's part of the effects pool:
+// the left channel its first half and the right its second on a stereo bus, the left all of it on
+// a mono one; every other type holds none. A part that moved is cleared.
+void voice_filter_lend(VoiceFilter& f, uint8_t type, bool stereo);
+
 // Filters frames (1..128) of the filter buses in place: left, and right when the voices are stereo.
 void filter_block(VoiceFilter& f, const FilterBlockInput& in, int32_t* left, int32_t* right, int32_t frames);
 

@@ -101,6 +101,24 @@ void model_copy(ModelFilterState& to, const ModelFilterState& from) {
     fit_to_layout(to);
 }
 
+void model_copy_all(ModelFilterState& to, const ModelFilterState& from) {
+    int16_t* const memory = to.memory;
+    const int32_t length = to.memory_length;
+    const DelayLayout layout = to.layout;
+    const uint8_t channel = to.channel;
+    to = from;
+    to.channel = channel;
+    to.memory = memory;
+    to.memory_length = length;
+    if (length != from.memory_length) {
+        to.layout = layout;
+        model_reset(to);
+        fit_to_layout(to);
+        return;
+    }
+    for (int32_t i = 0; memory && i < length; ++i) memory[i] = from.memory[i];
+}
+
 void model_reset(ModelFilterState& s) {
     s.run = ModelRun{};
     for (DelayLine& line : s.layout.line) line.write = 0;

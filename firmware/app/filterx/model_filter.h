@@ -33,6 +33,9 @@ void model_setup(ModelFilterState& s, const FilterParams& p);
 void model_process(ModelFilterState& s, int32_t* samples, int32_t count);
 // Copies type and coefficients (not the running states); resets the target when its type differs.
 void model_copy(ModelFilterState& to, const ModelFilterState& from);
+// Copies everything but the memory a state holds: type, coefficients, running states, the
+// delay-line positions, and the memory's contents when both hold memory of one length.
+void model_copy_all(ModelFilterState& to, const ModelFilterState& from);
 // Clears every running state and the contents of the assigned memory.
 void model_reset(ModelFilterState& s);
 // Lends the state delay memory (16-bit samples); a change re-initialises it. Null/0: none.

@@ -9,13 +9,11 @@ const FoldLaw FOLD_SINE = {52429, -589824, 229376, {687194767, 439804651, 180143
 
 namespace {
 
-constexpr int32_t MAX_REFLECTIONS = 64;
-
 // Takes whole pairs while the value after them still starts another pair, so every pair taken
 // is the one the reflections would make.
 int32_t skip_pairs(int32_t a, const FoldLaw& law) {
     for (int32_t j = 6; j >= 0; --j) {
-        const int32_t next = law.centre_q16 + int32_t((int64_t(a - law.centre_q16) * law.pairs_q30[j]) >> 30);
+        const int32_t next = law.centre_q16 + int32_t(((int64_t(a) - law.centre_q16) * law.pairs_q30[j]) >> 30);
         if (next > law.pair_start_q16) a = next;
     }
     return a;
@@ -25,9 +23,11 @@ int32_t skip_pairs(int32_t a, const FoldLaw& law) {
 
 int32_t fold_q16(int32_t u, const FoldLaw& law) {
     const bool negative = u < 0;
-    int32_t a = negative ? -u : u;
+    int32_t a = negative ? (u == INT32_MIN ? INT32_MAX : -u) : u;
     if (a > law.pair_start_q16) a = skip_pairs(a, law);
-    for (int32_t n = 0; n < MAX_REFLECTIONS && (a > ONE_Q16 || a < -ONE_Q16); ++n) {
+    // Each reflection shrinks the overshoot by c (an overshoot of one step reflects to the edge),
+    // so the loop ends inside -1..1 for every input.
+    while (a > ONE_Q16 || a < -ONE_Q16) {
         if (a > ONE_Q16)
             a = ONE_Q16 - mul_shr(a - ONE_Q16, law.c_q16, 16);
         else

@@ -14,6 +14,6 @@ struct FoldLaw {
 extern const FoldLaw FOLD_LINEAR;  // c = 0.925
 extern const FoldLaw FOLD_SINE;    // c = 0.8
 
-// While |u| > 1 (at most 64 reflections after the pair shortcut): above 1, u = 1 - (u - 1) c;
+// While |u| > 1 (after the pair shortcut): above 1, u = 1 - (u - 1) c;
 // below -1, u = -1 + (-1 - u) c.
 int32_t fold_q16(int32_t u, const FoldLaw& law);

@@ -10,6 +10,7 @@ void fx_setup(FxEffects& fx, int32_t type, const uint8_t* image, uint64_t tempo_
         case FX_COMPRESSOR: compressor_setup(fx.compressor, image, tempo_rate_q33, fresh); break;
         case FX_REVERB: reverb_setup(fx.reverb, image, fresh); break;
         case FX_EQ: eq_setup(fx.eq, image, tempo_rate_q33, fresh); break;
+        case FX_FILTER: fx_filter_setup(fx.filter, image, fresh); break;
         default: break;
     }
 }
@@ -21,6 +22,7 @@ void fx_run(FxEffects& fx, int32_t type, int32_t* left, int32_t* right, int32_t 
         case FX_COMPRESSOR: compressor_process(fx.compressor, left, right, frames); break;
         case FX_REVERB: reverb_process(fx.reverb, left, right, frames); break;
         case FX_EQ: eq_process(fx.eq, left, right, frames); break;
+        case FX_FILTER: fx_filter_process(fx.filter, left, right, frames); break;
         default: break;
     }
 }
@@ -31,6 +33,7 @@ void fx_copy_left_to_right(FxEffects& fx, int32_t type) {
         case FX_DISTORTION: dist_copy_left_to_right(fx.distortion); break;
         case FX_COMPRESSOR: compressor_copy_left_to_right(fx.compressor); break;
         case FX_EQ: eq_copy_left_to_right(fx.eq); break;
+        case FX_FILTER: fx_filter_copy_left_to_right(fx.filter); break;
         default: break;
     }
 }

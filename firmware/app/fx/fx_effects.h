@@ -7,6 +7,7 @@
 #include "delay.h"
 #include "distortion.h"
 #include "eq.h"
+#include "fx_filter.h"
 #include "reverb.h"
 
 // Every effect's state, one per type. Types without an entry pass the signal through.
@@ -16,6 +17,7 @@ struct FxEffects {
     CompressorState compressor;
     ReverbState reverb;
     EqState eq;
+    FxFilterState filter;
 };
 
 // Set-up of effect `type` from a patch image (the working patch or its modulated copy); `fresh`

@@ -3,7 +3,6 @@
 #include "fx_rack.h"
 
 #include "bytes.h"
-#include "filterx/filter_common.h"
 #include "fx_pool.h"
 #include "synth/matrix_slots.h"
 #include "synth/patch_read.h"
@@ -43,12 +42,13 @@ int32_t block_peak(const int32_t* left, const int32_t* right, int32_t frames) {
 }
 
 uint32_t stereo_makers(const FxRack& rack) {
-    return kStereoMakers | (rack.filter_offset || rack.filter_stereo ? bit(FX_FILTER) : 0);
+    return kStereoMakers | (rack.fx.filter.stereo || rack.filter_stereo ? bit(FX_FILTER) : 0);
 }
 
 // The reverb owns the start of the pool while it runs; the filters borrow the rest.
 void claim_pool(const FxRack& rack) {
     fx_pool_reserve((rack.active & bit(FX_REVERB)) ? reverb_pool_samples(rack.fx.reverb) : 0);
+    fx_pool_borrow(POOL_RACK_FILTER, (rack.active & bit(FX_FILTER)) && fx_filter_uses_pool(rack.fx.filter));
 }
 
 void copy_samples(int32_t* to, const int32_t* from, int32_t frames) {
@@ -60,7 +60,6 @@ void copy_samples(int32_t* to, const int32_t* from, int32_t frames) {
 void fx_rack_setup(FxRack& rack, const uint8_t* image, uint64_t tempo_rate_q33) {
     clean_slots(rack, image);
     rack.filter_stereo = matrix_slot_targets(image, param_table_desc(FXF_STEREO).dest);
-    rack.filter_offset = filter_stereo_offset(int32_t(patch_u16(image, FXF_STEREO))) != 0;
     uint32_t active = 0;
     for (int32_t s = 0; s < FX_SLOTS; ++s)
         if (rack.slots[s] != FX_EMPTY && fx_is_on(image, rack.slots[s])) active |= bit(rack.slots[s]);
@@ -71,7 +70,6 @@ void fx_rack_setup(FxRack& rack, const uint8_t* image, uint64_t tempo_rate_q33) 
 }
 
 void fx_rack_refresh(FxRack& rack, const uint8_t* image, uint64_t tempo_rate_q33, uint32_t modulated) {
-    if (modulated & bit(FX_FILTER)) rack.filter_offset = filter_stereo_offset(int32_t(patch_u16(image, FXF_STEREO))) != 0;
     for (int32_t t = 1; t < FX_TYPE_COUNT; ++t)
         if (rack.active & modulated & bit(t)) fx_setup(rack.fx, t, image, tempo_rate_q33, false);
     claim_pool(rack);

@@ -16,7 +16,6 @@ struct FxRack {
     uint32_t ran_mono;          // bit t: type t ran on a mono signal in the last block
     uint8_t slots[FX_SLOTS];    // the slot types, repeats and unknown types taken as empty
     bool filter_stereo;         // a matrix slot moves the effects filter's stereo offset
-    bool filter_offset;         // the effects filter's stereo offset is not 0
     int32_t dist_input_peak;    // largest sample entering the distortion in the last block
     int32_t output_peak;        // largest sample leaving the rack in the last block
     FxEffects fx;
