@@ -11,7 +11,11 @@
 
 namespace {
 
-using Presets = Engine;
+// Starts as sw_init leaves the engine: on factory preset 0.
+class Presets : public Engine {
+public:
+    void SetUp() override { sw_init(); }
+};
 using Bytes = std::vector<uint8_t>;
 using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 

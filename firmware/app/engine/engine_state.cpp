@@ -24,6 +24,8 @@ void engine_state_reset() {
     edit_reset_globals();
     preset_load(0);
     clear_all_marks();
+    edit().change_counter = 0;  // the sound an engine starts on is no change
+    edit().generation = 0;
     take_generation_as_published();
     synth_init();
     synth_set_tempo(edit().tempo);
