@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,6 +267,20 @@ TEST_F(Program, HelpPrintsUsage) {
     EXPECT_EQ(r.out.rfind("usage: vorna-render", 0), 0u) << r.out;
     for (const char* option : {"--preset", "--patch", "--notes", "--midi", "--out", "--rate", "--bits", "--tail"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(Program, ListPresetsPrintsEveryPresetWithItsCategory) {
+    const Outcome r = run({"--list-presets"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(r.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), size_t(sw_preset_count()));
+    for (int32_t i = 0; i < sw_preset_count(); ++i)
+        EXPECT_EQ(lines[size_t(i)].substr(lines[size_t(i)].size() - std::strlen(sw_preset_name(i))), sw_preset_name(i));
+    EXPECT_EQ(lines[0].substr(0, 12), "  0  BASS   ");
+    EXPECT_EQ(lines[71], " 71  SEQ    TRANCE GATE");
+    EXPECT_EQ(lines[84], " 84  SYNTH  SUPERSAW");
 }
 
 TEST_F(Program, RefusesBadArgumentsAndInputsWithAMessageAndNoFile) {

@@ -114,3 +114,16 @@ Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink) 
         if (!*more) return Done{};
     }
 }
+
+std::string preset_list() {
+    static const char* const kCategories[] = {"BASS", "LEAD", "MISC", "PAD", "PLUCK", "SEQ", "SYNTH"};
+    sw_init();
+    std::string out;
+    char line[64];
+    for (int32_t i = 0; i < sw_preset_count(); ++i) {
+        const int32_t c = sw_preset_category(i);
+        std::snprintf(line, sizeof line, "%3d  %-5s  %s\n", int(i), c >= 0 && c < 7 ? kCategories[c] : "?", sw_preset_name(i));
+        out += line;
+    }
+    return out;
+}

@@ -106,6 +106,10 @@ int main(int argc, char** argv) {
         std::fputs(usage_text(), stdout);
         return 0;
     }
+    if (options->list_presets) {
+        std::fputs(preset_list().c_str(), stdout);
+        return 0;
+    }
     Status done = run(*options);
     if (!done) {
         std::fprintf(stderr, "vorna-render: %s\n", done.message().c_str());
