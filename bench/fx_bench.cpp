@@ -1,6 +1,7 @@
 // Cost of the rack's effects per stereo engine frame, in blocks of 128 frames of a full-band
-// signal: the delay in each routing, the plate and the hall, the effects filter on a few types,
-// each alone in the rack, and a full rack of seven effects with the hall.
+// signal: the delay in each routing, the plate and the hall, the modulation effects at their
+// default settings and at their heaviest, the effects filter on a few types, each alone in the
+// rack, and a full rack of seven effects with the hall.
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>
@@ -53,6 +54,14 @@ void DelayPingPong(benchmark::State& state) { run_rack(state, {{DELAY_MODE, 2}})
 void DelayTap(benchmark::State& state) { run_rack(state, {{DELAY_MODE, 3}}); }
 void ReverbPlate(benchmark::State& state) { run_rack(state, {{REVERB_MODE, 1}}); }
 void ReverbHall(benchmark::State& state) { run_rack(state, {{REVERB_MODE, 2}}); }
+void HyperDefault(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 1}, {HYPER_ON, 1}}); }
+void HyperSevenVoicesAndDimension(benchmark::State& state) {
+    run_rack(state, {{FX_SLOT6, 1}, {HYPER_ON, 1}, {HYPER_UNISON, 7}, {DIM_MIX, 65535}});
+}
+void Chorus(benchmark::State& state) { run_rack(state, {{CHORUS_ON, 1}}); }
+void Flanger(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 3}, {FLANGER_ON, 1}}); }
+void PhaserDefault(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 4}, {PHASER_ON, 1}}); }
+void PhaserEighteenPoles(benchmark::State& state) { run_rack(state, {{FX_SLOT6, 4}, {PHASER_ON, 1}, {PHASER_POLES, 18}}); }
 
 // The effects filter on type state.range(0) (FXF_MODE is the type + 1), with a stereo offset.
 void Filter(benchmark::State& state) {
@@ -76,6 +85,12 @@ BENCHMARK(DelayPingPong);
 BENCHMARK(DelayTap);
 BENCHMARK(ReverbPlate);
 BENCHMARK(ReverbHall);
+BENCHMARK(HyperDefault);
+BENCHMARK(HyperSevenVoicesAndDimension);
+BENCHMARK(Chorus);
+BENCHMARK(Flanger);
+BENCHMARK(PhaserDefault);
+BENCHMARK(PhaserEighteenPoles);
 // LP 12, LP 24, MG LADDER, FRENCH LP, a comb, a phaser, FLG PHS +, a morph 24.
 BENCHMARK(Filter)->Arg(1)->Arg(2)->Arg(7)->Arg(10)->Arg(23)->Arg(45)->Arg(53)->Arg(69);
 BENCHMARK(FullRackWithHall);

@@ -7,9 +7,9 @@ set(VORNA_ENGINE_SOURCES
   app/api/midi_api.cpp
   app/api/live_api.cpp
   app/api/mod_api.cpp
-  app/api/pending_api.cpp
   app/api/preset_api.cpp
   app/api/render_api.cpp
+  app/api/seq_api.cpp
   app/api/table_api.cpp
   app/arp/arp_clock.cpp
   app/arp/arp_held.cpp
@@ -67,6 +67,7 @@ set(VORNA_ENGINE_SOURCES
   app/midimap/cc_input.cpp
   app/midimap/midi_map.cpp
   app/midimap/nrpn_table.cpp
+  app/fx/chorus.cpp
   app/fx/compressor.cpp
   app/fx/compressor_ott.cpp
   app/fx/compressor_single.cpp
@@ -77,6 +78,7 @@ set(VORNA_ENGINE_SOURCES
   app/fx/distortion.cpp
   app/fx/dyn_level.cpp
   app/fx/eq.cpp
+  app/fx/flanger.cpp
   app/fx/fx_effects.cpp
   app/fx/fx_filter.cpp
   app/fx/fx_mix.cpp
@@ -84,6 +86,10 @@ set(VORNA_ENGINE_SOURCES
   app/fx/fx_trig.cpp
   app/fx/halfband.cpp
   app/fx/hall.cpp
+  app/fx/hyper.cpp
+  app/fx/hyper_dimension.cpp
+  app/fx/mod_lfo.cpp
+  app/fx/phaser.cpp
   app/fx/plate.cpp
   app/fx/reverb.cpp
   app/synth/fx_switch.cpp
@@ -102,6 +108,18 @@ set(VORNA_ENGINE_SOURCES
   app/presets/preset_codes.cpp
   app/presets/preset_load.cpp
   app/presets/preset_table.cpp
+  app/seq/engine_link.cpp
+  app/seq/key_record.cpp
+  app/seq/lane_edit.cpp
+  app/seq/lane_finish.cpp
+  app/seq/lane_roles.cpp
+  app/seq/lane_value.cpp
+  app/seq/lanes_bytes.cpp
+  app/seq/playback.cpp
+  app/seq/point_pool.cpp
+  app/seq/seq_state.cpp
+  app/seq/thin.cpp
+  app/seq/touch_record.cpp
   app/synth/choice_lists.cpp
   app/synth/edit_state.cpp
   app/synth/exchange.cpp

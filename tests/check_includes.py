@@ -18,6 +18,7 @@ LAYERS = [
     ["synth"],
     ["osc", "fx", "arp", "midimap", "presets"],
     ["engine"],
+    ["seq"],
     ["api"],
 ]
 RANK = {module: rank for rank, layer in enumerate(LAYERS) for module in layer}

@@ -131,8 +131,7 @@ int32_t sin_q30(int32_t x) {
 uint32_t div_q30(uint32_t a, uint32_t b) {
     // The quotient reaches 2^31 exactly when a >= 2b.
     if (b == 0 || a >= 2 * static_cast<uint64_t>(b)) return 0x7fffffff;
-#if defined(__x86_64__) || defined(__aarch64__) || defined(__wasm__) || defined(_M_X64) || defined(_M_ARM64)
-    // Targets that divide 64 by 32 bits in one instruction.
+#if FIXED_NATIVE_DIV64
     return static_cast<uint32_t>((static_cast<uint64_t>(a) << 30) / b);
 #else
     // The others (32-bit cores link no division helpers): one bit at a time.

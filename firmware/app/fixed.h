@@ -73,15 +73,26 @@ struct GainQ24 {
     int32_t operator()(int32_t s) const { return int32_t(uint32_t(s) * hi + uint32_t((s * lo) >> 6)); }
 };
 
-// floor(n / d) for d > 0 by shift and subtract, for the few set-up divisions of a 64-bit value
-// (the engine links no runtime division helpers).
+// Targets that divide 64-bit values in one instruction; the others (32-bit cores) link no
+// runtime division helpers and divide one bit at a time.
+#if defined(__x86_64__) || defined(__aarch64__) || defined(__wasm__) || defined(_M_X64) || defined(_M_ARM64)
+#define FIXED_NATIVE_DIV64 1
+#else
+#define FIXED_NATIVE_DIV64 0
+#endif
+
+// floor(n / d) for d > 0, for the few set-up divisions of a 64-bit value.
 inline uint64_t udiv64(uint64_t n, uint32_t d) {
+#if FIXED_NATIVE_DIV64
+    return n / d;
+#else
     uint64_t q = 0, r = 0;
     for (int i = 63; i >= 0; --i) {
         r = (r << 1) | ((n >> i) & 1);
         if (r >= d) { r -= d; q |= uint64_t{1} << i; }
     }
     return q;
+#endif
 }
 
 // One sine cycle in Q15 (amplitude 32767), 1024 steps plus a copy of entry 0 at the end

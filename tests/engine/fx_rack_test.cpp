@@ -44,6 +44,10 @@ TEST(FxRack, SlotsSwitchesAndHandOver) {
         {"slot types beyond the list", {{FX_SLOT1, 11}, {FX_SLOT2, 200}, {DELAY_MODE, 1}}, false, true, CHANGED},
         {"a delay makes stereo", {{DELAY_MODE, 1}}, false, true, CHANGED},
         {"a reverb makes stereo", {{REVERB_MODE, 1}}, false, true, CHANGED},
+        {"a chorus makes stereo", {{CHORUS_ON, 1}}, false, true, CHANGED},
+        {"hyper makes stereo", {{FX_SLOT6, FX_HYPER}, {HYPER_ON, 1}}, false, true, CHANGED},
+        {"a flanger makes stereo", {{FX_SLOT6, FX_FLANGER}, {FLANGER_ON, 1}}, false, true, CHANGED},
+        {"a phaser makes stereo", {{FX_SLOT6, FX_PHASER}, {PHASER_ON, 1}}, false, true, CHANGED},
         {"a delay whose switch is off", {{DELAY_MODE, 0}, {REVERB_MODE, 3}}, false, false, SAME},
         {"the effects filter without a stereo offset", kFilter, false, false, LEFT_ONLY},
         {"the effects filter with a stereo offset", filter_offset, false, true, CHANGED},
@@ -103,6 +107,24 @@ TEST(FxRack, CompressorMetersInTheLiveValues) {
         EXPECT_EQ(live[15], 0);
         if (on) EXPECT_GT(live[1], kSilence) << "the mid band hears the 1 kHz tone";
         else EXPECT_EQ(live[1], kSilence);
+    }
+}
+
+// The live values 16 and 17 are the flanger's and the phaser's LFO phases: synced to one cycle
+// a beat at 120 BPM, each moves two cycles a second.
+TEST(FxRack, FlangerAndPhaserPhasesInTheLiveValues) {
+    auto rack = fresh_rack();
+    const Image image({{FX_SLOT6, FX_FLANGER}, {FX_SLOT7, FX_PHASER}, {FLANGER_ON, 1}, {PHASER_ON, 1}, {FLANGER_SYNC, 1},
+                       {PHASER_SYNC, 1}, {FLANGER_RATE, 45875}, {PHASER_RATE, 45875}});
+    fx_rack_setup(*rack, image.b, kTempo120);
+    const double per_block = 128 * 2.0 / kRate * 4294967296.0;
+    int32_t before[FX_LIVE_VALUES], after[FX_LIVE_VALUES];
+    for (int32_t block = 0; block < 4; ++block) {
+        fx_live(*rack, before);
+        std::vector<int32_t> left = sine_block(1000, 0.5 * (1 << 24), block * 128, 128), right = left;
+        fx_rack_process(*rack, left.data(), right.data(), 128, true);
+        fx_live(*rack, after);
+        for (int32_t v : {16, 17}) EXPECT_NEAR(double(uint32_t(after[v]) - uint32_t(before[v])), per_block, per_block * 1e-3) << v;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "lfo/lfo.h"
 #include "lfo/stock_shapes.h"
 #include "osc/WarpOscillator.h"
+#include "seq/seq_state.h"
 #include "synth/edit_state.h"
 #include "synth/exchange.h"
 #include "synth/fx_switch.h"
@@ -32,6 +33,7 @@ uint8_t* drawn_field(int32_t k) { return edit().image + param_offset(kDrawnParam
 
 void sw_init(void) {
     engine_state_reset();
+    seq_reset();
     render_apply_working_patch();
     publish_patch();
     for (int32_t i = 0; i < 64 && !sp_poll(); ++i) {

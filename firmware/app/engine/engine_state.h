@@ -20,6 +20,9 @@
 //                     the effects parameters with their modulation
 //   note input        the keys held and the notes they sound                  note_input_forget
 //   live readout      the snapshot the readout's getters read                 live_reset
+//   MIDI map          the controller assignments and their generation         midimap_reset
+//   control changes   the NRPN/RPN selection, data entry, last moved          cc_input_reset
+// The sequencer's lanes sit above the engine and start afresh beside it in sw_init (seq_reset).
 // Tables built once on first use and constant after (the matrix curves' power steps, each
 // destination's parameter) need no reset.
 // Counters that only tell changes apart (table generations, read-cache stamps, unison-table

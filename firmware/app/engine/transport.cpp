@@ -50,7 +50,10 @@ void transport_set_tempo(Transport& t, int32_t bpm_x100) {
 
 void transport_play(Transport& t, bool play) {
     t.running = play;
-    if (play) ++t.relocation;
+    if (!play) return;
+    // The position restarts at once, so readers of the position see 0 before the next block.
+    t.position_q32 = 0;
+    ++t.relocation;
 }
 
 bool transport_take_relocation(Transport& t) {

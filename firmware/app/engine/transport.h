@@ -28,7 +28,7 @@ struct Transport {
 void transport_reset(Transport& t);
 // Computes the tick rate for a tempo (BPM x 100) when it differs from the one in force.
 void transport_set_tempo(Transport& t, int32_t bpm_x100);
-// Starts (position back to 0, a new relocation) or stops the transport.
+// Starts (the position back to 0 at once, a new relocation) or stops the transport.
 void transport_play(Transport& t, bool play);
 // The render side takes a new relocation: the next beat boundary is the position rounded up to a
 // whole beat. Returns true when a relocation was taken.

@@ -38,8 +38,8 @@ void process(VoiceFilter& f, uint8_t type, int32_t* left, int32_t* right, int32_
     halve(left, n);
     if (right) halve(right, n);
     if (!filter_is_svf(type)) {
-        model_process(f.model[0], left, n);
-        if (right) model_process(f.model[1], right, n);
+        if (right) model_process_pair(f.model[0], left, f.model[1], right, n);
+        else model_process(f.model[0], left, n);
     } else if (right) {
         svf_process_pair(f.svf[0], left, f.svf[1], right, n);
     } else {

@@ -89,6 +89,17 @@ void model_process(ModelFilterState& s, int32_t* samples, int32_t count) {
     s.fresh = false;
 }
 
+void model_process_pair(ModelFilterState& left, int32_t* left_samples, ModelFilterState& right, int32_t* right_samples,
+                        int32_t count) {
+    if (count > 0 && kind_of(left.type) == KIND_DIRTY && kind_of(right.type) == KIND_DIRTY) {
+        dirty_process_pair(left, left_samples, right, right_samples, count);
+        left.fresh = right.fresh = false;
+        return;
+    }
+    model_process(left, left_samples, count);
+    model_process(right, right_samples, count);
+}
+
 void model_copy(ModelFilterState& to, const ModelFilterState& from) {
     if (to.type != from.type) {
         to.type = from.type;

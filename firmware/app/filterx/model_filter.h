@@ -31,6 +31,9 @@ void model_init(ModelFilterState& s, uint8_t channel);
 void model_setup(ModelFilterState& s, const FilterParams& p);
 // Filters count Q24 samples in place.
 void model_process(ModelFilterState& s, int32_t* samples, int32_t count);
+// The same over two channels (the voice filter's left and right), each as model_process would.
+void model_process_pair(ModelFilterState& left, int32_t* left_samples, ModelFilterState& right, int32_t* right_samples,
+                        int32_t count);
 // Copies type and coefficients (not the running states); resets the target when its type differs.
 void model_copy(ModelFilterState& to, const ModelFilterState& from);
 // Copies everything but the memory a state holds: type, coefficients, running states, the

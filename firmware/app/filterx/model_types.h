@@ -34,6 +34,8 @@ void phaser_process(ModelFilterState& s, int32_t* x, int32_t n);
 // "MG DIRTY".
 void dirty_setup(ModelFilterState& s, const FilterParams& p);
 void dirty_process(ModelFilterState& s, int32_t* x, int32_t n);
+// Both channels of the voice filter at once, each as dirty_process would.
+void dirty_process_pair(ModelFilterState& left, int32_t* xl, ModelFilterState& right, int32_t* xr, int32_t n);
 // "FRENCH LP" and the buffer it runs its two 512-sample lines in (null when there is none).
 void french_setup(ModelFilterState& s, const FilterParams& p);
 void french_process(ModelFilterState& s, int32_t* x, int32_t n);

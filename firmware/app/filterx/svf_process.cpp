@@ -1,9 +1,11 @@
 // Processing of the state-variable family: the input shaper, the saturating, linear and one-pole
 // cores fed twice per sample, the half-band decimation, the second stage and the dry path.
-// Each type family has its own loop (a template per chain of cores and taps), chosen once per call.
+// Each type family has its own loop (a template per chain of cores and taps), chosen once per call;
+// the loop runs over lanes (svf_lanes.h): one channel, or on x86 both channels of a pair at once.
 #include "svf.h"
 
 #include "fixed.h"
+#include "svf_lanes.h"
 #include "svf_types.h"
 
 namespace {
@@ -13,108 +15,82 @@ enum Core { CORE_NONE, CORE_SATURATING, CORE_LINEAR, CORE_ONE_POLE };
 constexpr int32_t kStepLimit = 0x6aaaaab;    // +-5/6 (Q27): the largest band step of a saturating core
 constexpr int32_t kStageLimit = 0xc000000;   // +-1.5 (Q27): what passes between two stages
 constexpr int32_t kFourTwentySevenths = 0x97b425e;  // 4/27 in Q30
+constexpr int32_t kWeighted = 0x100;         // a tap "mask" that stands for the morphs' weighted sum
 
-// The per-sample steps are forced inline: the integrators then stay in registers through a call.
-#define SVF_INLINE inline __attribute__((always_inline))
+// One core's integrators and its last taps, Q27, per lane.
+template <class V>
+struct Stage {
+    V low, high, band, notch;
+};
 
-SVF_INLINE int32_t round_mul30(int32_t a, int32_t b) { return int32_t((int64_t(a) * b + (1 << 29)) >> 30); }
+// How lane values are made from and given back to the channels.
+template <class V>
+struct Lanes;
+template <>
+struct Lanes<int32_t> {
+    static constexpr int32_t kCount = 1;
+    static SVF_INLINE int32_t of(const int32_t* v) { return v[0]; }
+    static SVF_INLINE void put(int32_t v, int32_t* out) { out[0] = v; }
+};
+#if defined(__SSE4_1__)
+template <>
+struct Lanes<SvfPair> {
+    static constexpr int32_t kCount = 2;
+    static SVF_INLINE SvfPair of(const int32_t* v) { return lane_pair(v[0], v[1]); }
+    static SVF_INLINE void put(SvfPair p, int32_t* out) {
+        out[0] = lane_left(p);
+        out[1] = lane_right(p);
+    }
+};
+#endif
+
+// A value of every channel as one lane value: f(c) gives channel c's.
+template <class V, class F>
+SVF_INLINE V gather(F&& f) {
+    int32_t v[Lanes<V>::kCount];
+    for (int32_t c = 0; c < Lanes<V>::kCount; ++c) v[c] = f(c);
+    return Lanes<V>::of(v);
+}
 
 // One step of a core at coefficient g (Q30), its half and damping d (Q30), states Q27.
-template <int C>
-SVF_INLINE void step(SvfStage& s, int32_t in, int32_t g, int32_t g_half, int32_t d) {
+template <int C, class V>
+SVF_INLINE void step(Stage<V>& s, V in, V g, V g_half, V d) {
     if (C == CORE_ONE_POLE) {
-        s.low += round_mul30(s.high, g);
+        s.low += lane_mul_round<30>(s.high, g);
         s.high = in - s.low;
         return;
     }
-    const int32_t n = in - int32_t((int64_t(s.band) * d + (1 << 27)) >> 28);  // in - q band, q = 4 d
-    s.low += round_mul30(s.band, g);
+    const V n = in - lane_mul_round<28>(s.band, d);  // in - q band, q = 4 d
+    s.low += lane_mul_round<30>(s.band, g);
     s.high = n - s.low;
-    int32_t delta = round_mul30(s.high, g);
-    if (C == CORE_SATURATING) delta = delta > kStepLimit ? kStepLimit : (delta < -kStepLimit ? -kStepLimit : delta);
-    s.band += delta;
-    if (C == CORE_SATURATING) {  // a cubic limiter on the band integrator, growing with the frequency
-        const int64_t b = s.band;
-        const int64_t cube = (b * ((b * b) >> 27)) >> 27;
-        s.band -= int32_t((cube * g_half + (1 << 29)) >> 30);
-    }
+    const V delta = lane_mul_round<30>(s.high, g);
+    if (C == CORE_SATURATING) s.band = lane_band_limit(s.band + lane_clamp(delta, kStepLimit), g_half);
+    else s.band += delta;
     s.notch = n;
 }
 
-// A stage's output as the sum of the taps of a mask.
-template <int Mask>
-struct MaskTap {
-    explicit MaskTap(const int32_t*) {}
-    SVF_INLINE int32_t operator()(const SvfStage& s) const {
-        return (Mask & TAP_LOW ? s.low : 0) + (Mask & TAP_BAND ? s.band : 0) + (Mask & TAP_HIGH ? s.high : 0) +
-               (Mask & TAP_NOTCH ? s.notch : 0);
-    }
-};
-
-// A stage's output as a weighted sum of its taps (the morphs): per tap, the sum of the weights
-// (Q30) of the responses that contain it.
-struct WeightTap {
-    int32_t low, band, high, notch;
-    explicit WeightTap(const int32_t* w) : low(w[0]), band(w[1]), high(w[2]), notch(w[3]) {}
-    SVF_INLINE int32_t operator()(const SvfStage& s) const {
-        return int32_t((int64_t(s.low) * low) >> 30) + int32_t((int64_t(s.band) * band) >> 30) +
-               int32_t((int64_t(s.high) * high) >> 30) + int32_t((int64_t(s.notch) * notch) >> 30);
-    }
-};
-
-struct Coefficients {
-    int32_t g1, g1_half, d1, g2, g2_half, d2, gain, drive, dry, wet;
-    explicit Coefficients(const SvfState& s)
-        : g1(s.g1), g1_half(s.g1_half), d1(s.d1), g2(s.g2), g2_half(s.g2_half), d2(s.d2), gain(s.input_gain),
-          drive(s.drive), dry(s.dry), wet(s.wet) {}
-};
-
-// What passes from the first stage to the second: clamped to +-1.5 and shaped by v - 4 v^3 / 27.
-SVF_INLINE int32_t between_stages(int32_t out) {
-    const int64_t s = out > kStageLimit ? kStageLimit : (out < -kStageLimit ? -kStageLimit : out);
-    const int64_t cube = (s * ((s * s) >> 27)) >> 27;
-    return int32_t(s - ((cube * kFourTwentySevenths) >> 30));
+// A stage's output: the tap its mask names (peak = band + notch), or for the morphs the sum over
+// taps of the tap times the weights (Q30) of the responses that contain it.
+template <int Mask, class V>
+SVF_INLINE V tap(const Stage<V>& s, const V* w) {
+    if constexpr (Mask == kWeighted)
+        return lane_mul_shr<30>(s.low, w[0]) + lane_mul_shr<30>(s.band, w[1]) + lane_mul_shr<30>(s.high, w[2]) +
+               lane_mul_shr<30>(s.notch, w[3]);
+    else if constexpr (Mask == TAP_PEAK) return s.band + s.notch;
+    else if constexpr (Mask == TAP_BAND) return s.band;
+    else if constexpr (Mask == TAP_HIGH) return s.high;
+    else if constexpr (Mask == TAP_NOTCH) return s.notch;
+    else return s.low;  // TAP_LOW, or no second stage (never read)
 }
 
-// One channel of a chain: its integrators and the taps each stage left at the previous sample,
-// held in locals through a call.
-template <int C1, int C2, class Tap1, class Tap2>
-struct Chain {
-    const Coefficients k;
-    const Tap1 tap1;
-    const Tap2 tap2;
-    SvfStage st1, st2;
-    int32_t before1, before2;
-
-    Chain(const SvfState& s, const int32_t* w1, const int32_t* w2)
-        : k(s), tap1(w1), tap2(w2), st1(s.stage[0]), st2(s.stage[1]), before1(tap1(st1)), before2(tap2(st2)) {}
-
-    void store(SvfState& s) const {
-        s.stage[0] = st1;
-        s.stage[1] = st2;
-    }
-
-    // Two steps of a core on one input value, then the half-band sum of the tap before them and
-    // the two after.
-    template <int C, class Tap>
-    static SVF_INLINE int32_t oversampled(SvfStage& s, int32_t& before, int32_t in, int32_t g, int32_t g_half, int32_t d, const Tap& tap) {
-        step<C>(s, in, g, g_half, d);
-        const int32_t first = tap(s);
-        step<C>(s, in, g, g_half, d);
-        const int32_t second = tap(s);
-        const int32_t out = (before >> 2) + (first >> 1) + (second >> 2);
-        before = second;
-        return out;
-    }
-
-    SVF_INLINE int32_t sample(int32_t x) {
-        const int32_t u = filter_shape(x, k.drive);
-        const int32_t in = int32_t((int64_t(u) * k.gain) >> 28) * 8;  // Q27; unity at gain 0.25
-        int32_t out = oversampled<C1>(st1, before1, in, k.g1, k.g1_half, k.d1, tap1);
-        if (C2 != CORE_NONE) out = oversampled<C2>(st2, before2, between_stages(out), k.g2, k.g2_half, k.d2, tap2);
-        return ((int32_t((int64_t(out) * k.wet) >> 30) + 4) >> 3) + int32_t((int64_t(k.dry) * u) >> 30);
-    }
-};
+// What passes from the first stage to the second: clamped to +-1.5 and shaped by v - 4 v^3 / 27
+// (the square and the cube of a clamped value fit 32 bits).
+template <class V>
+SVF_INLINE V between_stages(V out) {
+    const V s = lane_clamp(out, kStageLimit);
+    const V cube = lane_mul_shr<27>(s, lane_mul_shr<27>(s, s));
+    return s - lane_mul_shr<30>(cube, gather<V>([](int32_t) { return kFourTwentySevenths; }));
+}
 
 // The morph weights of the types' masks, per tap (low, band, high, notch), for both stages.
 struct MorphWeights {
@@ -132,63 +108,132 @@ struct MorphWeights {
     }
 };
 
-// Runs one chain over one channel, or over two channels interleaved (their steps are
-// independent, so the processor overlaps them).
-template <class C>
-struct Run {
-    static void one(SvfState& s, int32_t* x, int32_t n, const int32_t* w1, const int32_t* w2) {
-        C c(s, w1, w2);
-        for (int32_t i = 0; i < n; ++i) x[i] = c.sample(x[i]);
-        c.store(s);
-    }
-    static void pair(SvfState& a, int32_t* xa, const MorphWeights& wa, SvfState& b, int32_t* xb, const MorphWeights& wb,
-                     int32_t n) {
-        C ca(a, wa.stage1, wa.stage2), cb(b, wb.stage1, wb.stage2);
-        for (int32_t i = 0; i < n; ++i) {
-            xa[i] = ca.sample(xa[i]);
-            xb[i] = cb.sample(xb[i]);
+// A chain of cores and taps, as a type.
+template <int Core1, int Core2, int Tap1, int Tap2>
+struct Kind {};
+
+// The chain over lanes: coefficients, integrators and the taps each stage left at the previous
+// sample, held in locals through a call.
+template <class V, int C1, int C2, int Tap1, int Tap2>
+struct Chain {
+    V g1, g1_half, d1, g2, g2_half, d2, gain, drive, dry, wet;
+    V w1[4], w2[4];
+    Stage<V> st1, st2;
+    V before1, before2;
+
+    Chain(SvfState* const* s, const MorphWeights* w)
+        : g1(gather<V>([&](int32_t c) { return s[c]->g1; })), g1_half(gather<V>([&](int32_t c) { return s[c]->g1_half; })),
+          d1(gather<V>([&](int32_t c) { return s[c]->d1; })), g2(gather<V>([&](int32_t c) { return s[c]->g2; })),
+          g2_half(gather<V>([&](int32_t c) { return s[c]->g2_half; })), d2(gather<V>([&](int32_t c) { return s[c]->d2; })),
+          gain(gather<V>([&](int32_t c) { return s[c]->input_gain; })), drive(gather<V>([&](int32_t c) { return s[c]->drive; })),
+          dry(gather<V>([&](int32_t c) { return s[c]->dry; })), wet(gather<V>([&](int32_t c) { return s[c]->wet; })),
+          st1(load(s, 0)), st2(load(s, 1)) {
+        for (int32_t t = 0; t < 4; ++t) {
+            w1[t] = gather<V>([&](int32_t c) { return w[c].stage1[t]; });
+            w2[t] = gather<V>([&](int32_t c) { return w[c].stage2[t]; });
         }
-        ca.store(a);
-        cb.store(b);
+        before1 = tap<Tap1>(st1, w1);
+        before2 = tap<Tap2>(st2, w2);
+    }
+
+    static Stage<V> load(SvfState* const* s, int32_t k) {
+        return Stage<V>{gather<V>([&](int32_t c) { return s[c]->stage[k].low; }), gather<V>([&](int32_t c) { return s[c]->stage[k].high; }),
+                        gather<V>([&](int32_t c) { return s[c]->stage[k].band; }), gather<V>([&](int32_t c) { return s[c]->stage[k].notch; })};
+    }
+    static void store(SvfState* const* s, int32_t k, const Stage<V>& st) {
+        int32_t low[Lanes<V>::kCount], high[Lanes<V>::kCount], band[Lanes<V>::kCount], notch[Lanes<V>::kCount];
+        Lanes<V>::put(st.low, low);
+        Lanes<V>::put(st.high, high);
+        Lanes<V>::put(st.band, band);
+        Lanes<V>::put(st.notch, notch);
+        for (int32_t c = 0; c < Lanes<V>::kCount; ++c) s[c]->stage[k] = SvfStage{low[c], high[c], band[c], notch[c]};
+    }
+    void store(SvfState* const* s) const {
+        store(s, 0, st1);
+        store(s, 1, st2);
+    }
+
+    // Two steps of a core on one input value, then the half-band sum of the tap before them and
+    // the two after.
+    template <int C, int Tap>
+    static SVF_INLINE V oversampled(Stage<V>& s, V& before, V in, V g, V g_half, V d, const V* w) {
+        step<C>(s, in, g, g_half, d);
+        const V first = tap<Tap>(s, w);
+        step<C>(s, in, g, g_half, d);
+        const V second = tap<Tap>(s, w);
+        const V out = lane_sar<2>(before) + lane_sar<1>(first) + lane_sar<2>(second);
+        before = second;
+        return out;
+    }
+
+    SVF_INLINE V sample(V x) {
+        const V u = lane_shape(x, drive);
+        const V in = lane_shl<3>(lane_mul_shr<28>(u, gain));  // Q27; unity at gain 0.25
+        V out = oversampled<C1, Tap1>(st1, before1, in, g1, g1_half, d1, w1);
+        if (C2 != CORE_NONE) out = oversampled<C2, Tap2>(st2, before2, between_stages(out), g2, g2_half, d2, w2);
+        return lane_sar<3>(lane_mul_shr<30>(out, wet) + gather<V>([](int32_t) { return 4; })) + lane_mul_shr<30>(dry, u);
     }
 };
 
-template <int C1, int C2, int Mask1, int Mask2>
-using MaskChain = Chain<C1, C2, MaskTap<Mask1>, MaskTap<Mask2>>;
+// Runs a chain of lanes V over the channels' states and samples.
+template <class V, int C1, int C2, int Tap1, int Tap2>
+void run(Kind<C1, C2, Tap1, Tap2>, SvfState* const* s, int32_t* const* x, const MorphWeights* w, int32_t n) {
+    Chain<V, C1, C2, Tap1, Tap2> chain(s, w);
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t in[Lanes<V>::kCount], out[Lanes<V>::kCount];
+        for (int32_t c = 0; c < Lanes<V>::kCount; ++c) in[c] = x[c][i];
+        Lanes<V>::put(chain.sample(Lanes<V>::of(in)), out);
+        for (int32_t c = 0; c < Lanes<V>::kCount; ++c) x[c][i] = out[c];
+    }
+    chain.store(s);
+}
+
+// Two channels through one chain each, interleaved (their steps are independent, so the
+// processor overlaps them): where there are no vector lanes.
+template <int C1, int C2, int Tap1, int Tap2>
+void run_interleaved(Kind<C1, C2, Tap1, Tap2>, SvfState* const* s, int32_t* const* x, const MorphWeights* w, int32_t n) {
+    Chain<int32_t, C1, C2, Tap1, Tap2> a(s, w), b(s + 1, w + 1);
+    for (int32_t i = 0; i < n; ++i) {
+        x[0][i] = a.sample(x[0][i]);
+        x[1][i] = b.sample(x[1][i]);
+    }
+    a.store(s);
+    b.store(s + 1);
+}
 
 // A dual filter: two saturating stages tapped as its byte says.
 template <int Index>
-using DualChain = MaskChain<CORE_SATURATING, CORE_SATURATING, (kDualTaps[Index] & 15), (kDualTaps[Index] >> 4)>;
+using Dual = Kind<CORE_SATURATING, CORE_SATURATING, (kDualTaps[Index] & 15), (kDualTaps[Index] >> 4)>;
 
-// Calls f with the type's chain (as a Run of it) for the types of the family.
+// Calls f with the type's chain (as a Kind) for the types of the family.
 template <class F>
 void with_chain(uint8_t type, F&& f) {
     switch (type) {
-    default: f(Run<MaskChain<CORE_SATURATING, CORE_NONE, TAP_LOW, 0>>()); break;  // LP 12
-    case FT_HP12: f(Run<MaskChain<CORE_SATURATING, CORE_NONE, TAP_HIGH, 0>>()); break;
-    case FT_BP12: f(Run<MaskChain<CORE_SATURATING, CORE_NONE, TAP_BAND, 0>>()); break;
-    case FT_PEAK12: f(Run<MaskChain<CORE_SATURATING, CORE_NONE, TAP_PEAK, 0>>()); break;
-    case FT_NOTCH12: f(Run<MaskChain<CORE_SATURATING, CORE_NONE, TAP_NOTCH, 0>>()); break;
-    case FT_LP24: f(Run<MaskChain<CORE_SATURATING, CORE_LINEAR, TAP_LOW, TAP_LOW>>()); break;
-    case FT_HP24: f(Run<MaskChain<CORE_SATURATING, CORE_LINEAR, TAP_HIGH, TAP_HIGH>>()); break;
-    case FT_BP24: f(Run<MaskChain<CORE_SATURATING, CORE_LINEAR, TAP_BAND, TAP_BAND>>()); break;
-    case FT_PEAK24: f(Run<MaskChain<CORE_SATURATING, CORE_LINEAR, TAP_PEAK, TAP_PEAK>>()); break;
-    case FT_NOTCH24: f(Run<MaskChain<CORE_SATURATING, CORE_LINEAR, TAP_NOTCH, TAP_NOTCH>>()); break;
-    case FT_LH6: f(Run<MaskChain<CORE_ONE_POLE, CORE_ONE_POLE, TAP_LOW, TAP_HIGH>>()); break;
-    case 56: f(Run<DualChain<1>>()); break;
-    case 57: f(Run<DualChain<2>>()); break;
-    case 58: f(Run<DualChain<3>>()); break;
-    case 59: f(Run<DualChain<4>>()); break;
-    case 60: f(Run<DualChain<5>>()); break;
-    case 61: f(Run<DualChain<6>>()); break;
-    case 62: f(Run<DualChain<7>>()); break;
-    case 63: f(Run<DualChain<8>>()); break;
-    case 64: f(Run<DualChain<9>>()); break;
-    case 65: f(Run<DualChain<10>>()); break;
-    case 66: f(Run<DualChain<11>>()); break;
-    case 67: f(Run<DualChain<12>>()); break;
-    case 68: case 70: case 72: case 74: f(Run<Chain<CORE_SATURATING, CORE_NONE, WeightTap, WeightTap>>()); break;
-    case 69: case 71: case 73: case 75: f(Run<Chain<CORE_SATURATING, CORE_LINEAR, WeightTap, WeightTap>>()); break;
+    default: f(Kind<CORE_SATURATING, CORE_NONE, TAP_LOW, 0>()); break;  // LP 12
+    case FT_HP12: f(Kind<CORE_SATURATING, CORE_NONE, TAP_HIGH, 0>()); break;
+    case FT_BP12: f(Kind<CORE_SATURATING, CORE_NONE, TAP_BAND, 0>()); break;
+    case FT_PEAK12: f(Kind<CORE_SATURATING, CORE_NONE, TAP_PEAK, 0>()); break;
+    case FT_NOTCH12: f(Kind<CORE_SATURATING, CORE_NONE, TAP_NOTCH, 0>()); break;
+    case FT_LP24: f(Kind<CORE_SATURATING, CORE_LINEAR, TAP_LOW, TAP_LOW>()); break;
+    case FT_HP24: f(Kind<CORE_SATURATING, CORE_LINEAR, TAP_HIGH, TAP_HIGH>()); break;
+    case FT_BP24: f(Kind<CORE_SATURATING, CORE_LINEAR, TAP_BAND, TAP_BAND>()); break;
+    case FT_PEAK24: f(Kind<CORE_SATURATING, CORE_LINEAR, TAP_PEAK, TAP_PEAK>()); break;
+    case FT_NOTCH24: f(Kind<CORE_SATURATING, CORE_LINEAR, TAP_NOTCH, TAP_NOTCH>()); break;
+    case FT_LH6: f(Kind<CORE_ONE_POLE, CORE_ONE_POLE, TAP_LOW, TAP_HIGH>()); break;
+    case 56: f(Dual<1>()); break;
+    case 57: f(Dual<2>()); break;
+    case 58: f(Dual<3>()); break;
+    case 59: f(Dual<4>()); break;
+    case 60: f(Dual<5>()); break;
+    case 61: f(Dual<6>()); break;
+    case 62: f(Dual<7>()); break;
+    case 63: f(Dual<8>()); break;
+    case 64: f(Dual<9>()); break;
+    case 65: f(Dual<10>()); break;
+    case 66: f(Dual<11>()); break;
+    case 67: f(Dual<12>()); break;
+    case 68: case 70: case 72: case 74: f(Kind<CORE_SATURATING, CORE_NONE, kWeighted, kWeighted>()); break;
+    case 69: case 71: case 73: case 75: f(Kind<CORE_SATURATING, CORE_LINEAR, kWeighted, kWeighted>()); break;
     }
 }
 
@@ -204,7 +249,9 @@ void advance_weights(SvfState& s, int32_t n) {
 void svf_process(SvfState& s, int32_t* samples, int32_t count) {
     advance_weights(s, count);
     const MorphWeights w(s);
-    with_chain(s.type, [&](auto run) { run.one(s, samples, count, w.stage1, w.stage2); });
+    SvfState* const states[1] = {&s};
+    int32_t* const x[1] = {samples};
+    with_chain(s.type, [&](auto kind) { run<int32_t>(kind, states, x, &w, count); });
 }
 
 void svf_process_pair(SvfState& left, int32_t* left_samples, SvfState& right, int32_t* right_samples, int32_t count) {
@@ -215,6 +262,12 @@ void svf_process_pair(SvfState& left, int32_t* left_samples, SvfState& right, in
     }
     advance_weights(left, count);
     advance_weights(right, count);
-    const MorphWeights wl(left), wr(right);
-    with_chain(left.type, [&](auto run) { run.pair(left, left_samples, wl, right, right_samples, wr, count); });
+    const MorphWeights w[2] = {MorphWeights(left), MorphWeights(right)};
+    SvfState* const states[2] = {&left, &right};
+    int32_t* const x[2] = {left_samples, right_samples};
+#if defined(__SSE4_1__)
+    with_chain(left.type, [&](auto kind) { run<SvfPair>(kind, states, x, w, count); });
+#else
+    with_chain(left.type, [&](auto kind) { run_interleaved(kind, states, x, w, count); });
+#endif
 }

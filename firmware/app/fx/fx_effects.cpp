@@ -5,6 +5,10 @@
 
 void fx_setup(FxEffects& fx, int32_t type, const uint8_t* image, uint64_t tempo_rate_q33, bool fresh) {
     switch (type) {
+        case FX_HYPER: hyper_setup(fx.hyper, image, fresh); break;
+        case FX_FLANGER: flanger_setup(fx.flanger, image, tempo_rate_q33, fresh); break;
+        case FX_PHASER: phaser_setup(fx.phaser, image, tempo_rate_q33, fresh); break;
+        case FX_CHORUS: chorus_setup(fx.chorus, image, fresh); break;
         case FX_DISTORTION: dist_setup(fx.distortion, image, tempo_rate_q33, fresh); break;
         case FX_DELAY: delay_setup(fx.delay, image, tempo_rate_q33, fresh); break;
         case FX_COMPRESSOR: compressor_setup(fx.compressor, image, tempo_rate_q33, fresh); break;
@@ -17,6 +21,10 @@ void fx_setup(FxEffects& fx, int32_t type, const uint8_t* image, uint64_t tempo_
 
 void fx_run(FxEffects& fx, int32_t type, int32_t* left, int32_t* right, int32_t frames) {
     switch (type) {
+        case FX_HYPER: hyper_process(fx.hyper, left, right, frames); break;
+        case FX_FLANGER: flanger_process(fx.flanger, left, right, frames); break;
+        case FX_PHASER: phaser_process(fx.phaser, left, right, frames); break;
+        case FX_CHORUS: chorus_process(fx.chorus, left, right, frames); break;
         case FX_DISTORTION: dist_process(fx.distortion, left, right, frames); break;
         case FX_DELAY: delay_process(fx.delay, left, right, frames); break;
         case FX_COMPRESSOR: compressor_process(fx.compressor, left, right, frames); break;

@@ -3,15 +3,23 @@
 
 #include <stdint.h>
 
+#include "chorus.h"
 #include "compressor.h"
 #include "delay.h"
 #include "distortion.h"
 #include "eq.h"
+#include "flanger.h"
 #include "fx_filter.h"
+#include "hyper.h"
+#include "phaser.h"
 #include "reverb.h"
 
 // Every effect's state, one per type. Types without an entry pass the signal through.
 struct FxEffects {
+    HyperState hyper;
+    FlangerState flanger;
+    PhaserState phaser;
+    ChorusState chorus;
     DistState distortion;
     DelayState delay;
     CompressorState compressor;

@@ -9,6 +9,9 @@ struct FxMix {
     int32_t dry_target, wet_target;  // what they glide to
 };
 
+// The equal-power share of a mix knob, w = (1 - cos(pi mix)) / 2, in Q30.
+int32_t fx_mix_share_q30(uint32_t mix);
+
 // Sets the targets for a mix knob, a level knob (the effects pass 32768) and a Q30 wet scale:
 // w = (1 - cos(pi mix)) / 2, dry = (1 - w^2) level^2, wet = scale w level^2.
 void fx_mix_gains(FxMix& m, uint32_t mix, uint32_t level, int32_t wet_scale_q30);

@@ -115,4 +115,6 @@ void fx_live(const FxRack& rack, int32_t out[FX_LIVE_VALUES]) {
     out[13] = rack.output_peak;
     out[14] = comp.level;
     out[15] = comp.gain;
+    out[16] = int32_t(rack.fx.flanger.phase);
+    out[17] = int32_t(rack.fx.phaser.phase);
 }

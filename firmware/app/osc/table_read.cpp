@@ -148,7 +148,18 @@ void table_read_block(const TableRead& r, uint32_t* phase, uint32_t rate, int32_
 void table_read_segments(const TableRead& r, CubicSegment* out) {
     const int32_t n = 1 << r.bits;
     int32_t taps[kLevelLength[0] + 3];  // taps -1 .. n + 1
-    for (int32_t i = -1; i < n + 2; ++i) taps[i + 1] = frame_tap(r, uint32_t(i));
+    // Taps 0 .. n - 1 in one loop without wrapping (for vectors), then the wrapped ones around them.
+    const int8_t* a = r.f0;
+    const int8_t* b = r.f1;
+    const int32_t m = r.m_q15;
+    if (m) {
+        for (int32_t i = 0; i < n; ++i) taps[i + 1] = a[i] * 256 + (((b[i] - a[i]) * m) >> 7);
+    } else {
+        for (int32_t i = 0; i < n; ++i) taps[i + 1] = a[i] * 256;
+    }
+    taps[0] = taps[n];
+    taps[n + 1] = taps[1];
+    taps[n + 2] = taps[2];  // levels hold at least 32 samples
     for (int32_t i = 0; i < n; ++i) out[i] = catmull_rom(taps[i], taps[i + 1], taps[i + 2], taps[i + 3]);
 }
 

@@ -79,12 +79,15 @@ inline int32_t table_read(const TableRead& r, uint32_t ph) {
     return ((frame_read(r, ph) * r.scale_q12) >> 12) + edges_read(r, ph);
 }
 
+// The fade of a glide's sample from a (the earlier position's read) to b, w_q16 of the way.
+inline int32_t glide_at(int32_t a, int32_t b, int32_t w_q16) { return a + int32_t((int64_t(b) - a) * w_q16 >> 16); }
+
 // table_read for sample n of the sub-block, following a glide.
 inline int32_t table_read_at(const TableRead& r, uint32_t ph, int32_t n) {
     const int32_t to = table_read(r, ph);
     if (!r.glide || !r.f0) return to;
     const int32_t from = table_read(r.glide->from, ph);
-    return from + int32_t((int64_t(to) - from) * r.glide->w_q16[n] >> 16);
+    return glide_at(from, to, r.glide->w_q16[n]);
 }
 
 // The Catmull-Rom segments of r's frame (pair) at its level, 1 << r.bits of them: reading them
@@ -186,24 +189,85 @@ struct GlideSegmentRead {
     To to;
     const int32_t* w_q16;
     explicit GlideSegmentRead(const TableRead& r) : from(r.glide->from), to(r), w_q16(r.glide->w_q16) {}
-    __attribute__((always_inline)) int32_t at(uint32_t ph, int32_t n) const {
-        const int32_t a = from(ph), b = to(ph);
-        return a + int32_t((int64_t(b) - a) * w_q16[n] >> 16);
-    }
+    __attribute__((always_inline)) int32_t at(uint32_t ph, int32_t n) const;
 };
-using GlideSegments = GlideSegmentRead<SegmentRead, SegmentRead>;
 
-// segment_reads of a glide between two edgeless positions: both reads, then the fade.
-inline void segment_reads(const GlideSegments& rd, const uint32_t* __restrict p, int32_t* __restrict y,
+// The band-limited step of edge e of rd at phase ph, Q15.
+inline int32_t edge_step(const EdgeRead<SegmentRead>& rd, int32_t e, uint32_t ph) {
+    const uint32_t q = (ph - rd.at[e]) >> rd.ush;
+    return segment_at(rd.steps[q >> 12], int32_t(q & 0xfff));
+}
+
+// segment_reads of a frame with edges: the frame's reads in one loop, then each edge's steps over
+// the phases in one loop (the sums of the steps are the same in any order).
+inline void segment_reads(const EdgeRead<SegmentRead>& rd, const uint32_t* __restrict p, int32_t* __restrict y,
+                          int32_t frames) {
+    segment_reads(rd.frame, p, y, frames);
+    if (rd.edges == 0) return;
+    int64_t s[SUB_BLOCK];  // the first edge's steps, then the others' added
+    for (int32_t n = 0; n < frames; ++n) s[n] = int64_t(rd.gain[0]) * edge_step(rd, 0, p[n]);
+    for (int32_t e = 1; e < rd.edges; ++e) {
+        const int64_t gain = rd.gain[e];
+        for (int32_t n = 0; n < frames; ++n) s[n] += gain * edge_step(rd, e, p[n]);
+    }
+    for (int32_t n = 0; n < frames; ++n) y[n] += int32_t(s[n] >> 15);
+}
+
+// segment_reads of a glide: both positions' reads, then the fade.
+template <class From, class To>
+inline void segment_reads(const GlideSegmentRead<From, To>& rd, const uint32_t* __restrict p, int32_t* __restrict y,
                           int32_t frames) {
     int32_t a[SUB_BLOCK];
     segment_reads(rd.from, p, a, frames);
     segment_reads(rd.to, p, y, frames);
-    for (int32_t n = 0; n < frames; ++n) y[n] = a[n] + int32_t((int64_t(y[n]) - a[n]) * rd.w_q16[n] >> 16);
+    for (int32_t n = 0; n < frames; ++n) y[n] = glide_at(a[n], y[n], rd.w_q16[n]);
 }
 
-// The readers that segment_reads reads a sub-block's worth of phases with, in loops without
-// branches: the block loops work out their phases first for these.
+// Whether two reads' edges stand at the same places on the same level (a glide within one frame
+// pair): their steps are then the same, only their heights differ.
+inline bool same_edges(const EdgeRead<SegmentRead>& a, const EdgeRead<SegmentRead>& b) {
+    if (a.edges != b.edges || a.steps != b.steps || a.ush != b.ush) return false;
+    for (int32_t e = 0; e < a.edges; ++e)
+        if (a.at[e] != b.at[e]) return false;
+    return true;
+}
+
+// A glide between two positions with edges: where their edges stand at the same places each step
+// is worked out once for both.
+inline void segment_reads(const GlideSegmentRead<EdgeRead<SegmentRead>, EdgeRead<SegmentRead>>& rd,
+                          const uint32_t* __restrict p, int32_t* __restrict y, int32_t frames) {
+    if (rd.to.edges == 0 || !same_edges(rd.from, rd.to)) {
+        segment_reads<EdgeRead<SegmentRead>, EdgeRead<SegmentRead>>(rd, p, y, frames);
+        return;
+    }
+    int32_t a[SUB_BLOCK];
+    segment_reads(rd.from.frame, p, a, frames);
+    segment_reads(rd.to.frame, p, y, frames);
+    int64_t sa[SUB_BLOCK], sb[SUB_BLOCK];  // the first edge's steps, then the others' added
+    for (int32_t n = 0; n < frames; ++n) {
+        const int64_t step = edge_step(rd.to, 0, p[n]);
+        sa[n] = rd.from.gain[0] * step;
+        sb[n] = rd.to.gain[0] * step;
+    }
+    for (int32_t e = 1; e < rd.to.edges; ++e) {
+        const int64_t ga = rd.from.gain[e], gb = rd.to.gain[e];
+        for (int32_t n = 0; n < frames; ++n) {
+            const int64_t step = edge_step(rd.to, e, p[n]);
+            sa[n] += ga * step;
+            sb[n] += gb * step;
+        }
+    }
+    for (int32_t n = 0; n < frames; ++n)
+        y[n] = glide_at(a[n] + int32_t(sa[n] >> 15), y[n] + int32_t(sb[n] >> 15), rd.w_q16[n]);
+}
+
+template <class From, class To>
+__attribute__((always_inline)) inline int32_t GlideSegmentRead<From, To>::at(uint32_t ph, int32_t n) const {
+    return glide_at(from(ph), to(ph), w_q16[n]);
+}
+
+// The readers that segment_reads reads a sub-block's worth of phases with: the block loops work
+// out their phases first for these.
 template <class R>
 struct ReadsInBlocks {
     static constexpr bool value = false;
@@ -213,7 +277,11 @@ struct ReadsInBlocks<SegmentRead> {
     static constexpr bool value = true;
 };
 template <>
-struct ReadsInBlocks<GlideSegments> {
+struct ReadsInBlocks<EdgeRead<SegmentRead>> {
+    static constexpr bool value = true;
+};
+template <class From, class To>
+struct ReadsInBlocks<GlideSegmentRead<From, To>> {
     static constexpr bool value = true;
 };
 
