@@ -1,6 +1,6 @@
 // Cost of sw_render per engine second: one note of the default sound, the same with all sixteen
 // matrix slots at work (on effect destinations: the matrix's own cost; on the voice: with what its
-// consumers then cost), eight notes, and the
+// consumers then cost), eight notes, eight notes on the heaviest factory preset, and the
 // polyphony limit's worst case (both oscillators at unison 8 with a sync and an FM warp, sub and
 // noise on), the same with an LFO moving its oscillators through the matrix, with LFOs on both
 // oscillators' WT POS and pitch and ENV2 on the cutoff, and that voice's
@@ -8,6 +8,9 @@
 // sub-block as the modulation matrix moves them. Reports nanoseconds per frame and the real-time
 // factor.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
 
 #include "osc/WarpOscillator.h"
 #include "synth/matrix_slots.h"
@@ -24,6 +27,13 @@ constexpr int kFrames = 128;
 void settle_tables() {
     for (int i = 0; i < 1000 && !sw_poll(); ++i) {
     }
+}
+
+// A started engine on the default sound (sw_init starts on factory preset 0).
+void start_on_default_sound() {
+    sw_init();
+    sw_decode(0);
+    sw_publish();
 }
 
 // Nanoseconds per engine frame and the real-time factor of frames rendered.
@@ -66,7 +76,7 @@ void run(benchmark::State& state) {
 
 // One note of the default sound with the given slots.
 void one_note_with(benchmark::State& state, const SlotPlan* plans, int count) {
-    sw_init();
+    start_on_default_sound();
     set_slots(plans, count);
     settle_tables();
     sw_note(60, 1);
@@ -100,16 +110,50 @@ void DefaultPatchOneNoteSixteenSlotsOnTheVoice(benchmark::State& state) {
     one_note_with(state, plans, 16);
 }
 
-void DefaultPatchEightNotes(benchmark::State& state) {
-    sw_init();
-    settle_tables();
+void hold_eight_notes() {
     for (int n = 0; n < 8; ++n) sw_note(48 + 3 * n, 1);
+}
+
+void DefaultPatchEightNotes(benchmark::State& state) {
+    start_on_default_sound();
+    settle_tables();
+    hold_eight_notes();
+    run(state);
+}
+
+// Factory preset i with eight notes held, its wavetables loaded.
+void start_preset_with_eight_notes(int32_t i) {
+    sw_init();
+    sw_preset_load(i);
+    sw_publish();
+    settle_tables();
+    hold_eight_notes();
+}
+
+// The factory preset that costs most with eight notes held, by a short measurement of each.
+int32_t heaviest_preset() {
+    int32_t heaviest = 0;
+    double most = -1;
+    for (int32_t i = 0; i < sw_preset_count(); ++i) {
+        start_preset_with_eight_notes(i);
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < 200; ++b) sw_render(kFrames);
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (t > most) most = t, heaviest = i;
+    }
+    return heaviest;
+}
+
+void HeaviestPresetEightNotes(benchmark::State& state) {
+    const int32_t preset = heaviest_preset();
+    start_preset_with_eight_notes(preset);
+    state.SetLabel(std::string("preset ") + std::to_string(preset) + " " + sw_preset_name(preset));
     run(state);
 }
 
 // Both oscillators at unison 8, SYNC on A and FM (A) on B, sub and noise on.
 void set_worst_case_patch() {
-    sw_init();
+    start_on_default_sound();
     sw_set_plain(A_UNISON, 800);
     sw_set_plain(B_UNISON, 800);
     sw_set_plain(B_LEVEL, 7500);
@@ -211,6 +255,7 @@ BENCHMARK(DefaultPatchOneNote);
 BENCHMARK(DefaultPatchOneNoteSixteenSlots);
 BENCHMARK(DefaultPatchOneNoteSixteenSlotsOnTheVoice);
 BENCHMARK(DefaultPatchEightNotes);
+BENCHMARK(HeaviestPresetEightNotes);
 BENCHMARK(WorstCaseUnison);
 BENCHMARK(WorstCaseUnisonModulated);
 BENCHMARK(WorstCaseUnisonPitchAndCutoff);

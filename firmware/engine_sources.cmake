@@ -7,7 +7,7 @@ set(VORNA_ENGINE_SOURCES
   app/api/midi_api.cpp
   app/api/live_api.cpp
   app/api/mod_api.cpp
-  app/api/pending_api.cpp
+  app/api/preset_api.cpp
   app/api/render_api.cpp
   app/api/seq_api.cpp
   app/api/table_api.cpp
@@ -104,6 +104,10 @@ set(VORNA_ENGINE_SOURCES
   app/osc/unison.cpp
   app/osc/voice_offsets.cpp
   app/osc/warp.cpp
+  app/presets/bank_slot.cpp
+  app/presets/preset_codes.cpp
+  app/presets/preset_load.cpp
+  app/presets/preset_table.cpp
   app/seq/engine_link.cpp
   app/seq/key_record.cpp
   app/seq/lane_edit.cpp

@@ -16,7 +16,7 @@ LAYERS = [
     ["curve", "filterx", "lfo", "wavetable"],
     ["envelope"],
     ["synth"],
-    ["osc", "fx", "arp", "midimap"],
+    ["osc", "fx", "arp", "midimap", "presets"],
     ["engine"],
     ["seq"],
     ["api"],

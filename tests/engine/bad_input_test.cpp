@@ -66,7 +66,7 @@ struct AfterCall {
 };
 
 AfterCall call_on_fresh_engine(const ByteConsumer& c, int32_t n) {
-    sw_init();
+    start_on_default_sound();
     const uint8_t level_record[4] = {4, 2, 1, 1};
     for (int32_t i = 0; i < sw_buf_size(); ++i) sw_buf()[i] = level_record[i % 4];
     const int32_t result = c.call(n);
@@ -77,7 +77,7 @@ AfterCall call_on_fresh_engine(const ByteConsumer& c, int32_t n) {
 TEST_F(BadInput, ByteCountsAreClampedToTheExchangeBuffer) {
     // A negative count reads nothing, as an empty input does; a count beyond the buffer reads the
     // buffer.
-    sw_init();
+    start_on_default_sound();
     const int32_t default_level = sw_get_plain(A_LEVEL);
     for (const ByteConsumer& c : kByteConsumers) {
         const AfterCall empty = call_on_fresh_engine(c, 0), full = call_on_fresh_engine(c, sw_buf_size());

@@ -8,12 +8,24 @@
 #include <utility>
 #include <vector>
 
+#include "synth/edit_state.h"
 #include "synth/param_table.h"
 #include "vorna_engine.h"
 
+// A started engine holding the default sound instead of factory preset 0, unmarked and published,
+// for the tests of what the engine does with parameters that start at their defaults.
+inline void start_on_default_sound() {
+    sw_init();
+    edit_load_default_image();
+    clear_all_marks();
+    sw_publish();
+    for (int i = 0; i < 400 && !sw_poll(); ++i) {
+    }
+}
+
 class Engine : public ::testing::Test {
 public:
-    void SetUp() override { sw_init(); }
+    void SetUp() override { start_on_default_sound(); }
 
     // Copies bytes into the exchange buffer and returns their count.
     static int32_t put(const std::vector<uint8_t>& bytes) {

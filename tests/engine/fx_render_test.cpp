@@ -71,7 +71,7 @@ TEST_F(Engine, PingPongDelayFollowsTheTempo) {
 TEST_F(Engine, ModulatedDelayMixReachesTheRack) {
     constexpr uint8_t kDestDelayMix = 40;
     for (const bool slot : {false, true}) {
-        sw_init();
+        start_on_default_sound();
         sw_set_plain(DELAY_MODE, 100);  // NORMAL
         sw_set_value(DELAY_MIX, 0);
         sw_set_value(DELAY_FEEDBACK, 0);

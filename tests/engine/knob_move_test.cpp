@@ -54,7 +54,7 @@ TEST_F(KnobMove, LevelsAndPositionGlideWithoutAJump) {
     for (const Move& m : moves)
         for (int lead : {6, 7, 9}) {  // blocks before the move: it lands at different phases
             SCOPED_TRACE(testing::Message() << m.name << ", moved after " << lead << " blocks");
-            sw_init();
+            start_on_default_sound();
             for (auto [p, knob] : m.setup) sw_set_value(p, knob);
             sw_set_value(m.param, m.from);
             sw_publish();

@@ -49,7 +49,7 @@ TEST_F(Matrix, PerformanceSourcesReachTheirDestinations) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        sw_init();
+        start_on_default_sound();
         play({{r.source, DEST_B_LEVEL, kFull}, {r.source, DEST_RES, -16384}});
         r.act();
         sw_render(64);
@@ -166,7 +166,7 @@ TEST_F(Matrix, ReverbDecayDestinationSparesTheDecayInPlateMode) {
     struct Row { uint8_t mode; bool decay_moves; };
     for (const Row r : {Row{1, false}, Row{2, true}}) {
         SCOPED_TRACE(int(r.mode));
-        sw_init();
+        start_on_default_sound();
         edit().image[param_offset(REVERB_MODE)] = r.mode;
         put_knob(edit().image, MACRO1, 65535);
         play({{SRC_MACRO1, DEST_REV_DECAY, 16384}});
@@ -243,7 +243,7 @@ TEST_F(Matrix, AmpFromAMacroAndFromAVoicesPressureScalesTheLevel) {
         {"no pressure silences the voice", {SRC_MPE_Z, DEST_AMP, kFull, true}, 0, 0, 0.0},
     };
     auto level = [](const std::vector<Slot>& slots, int32_t macro, int32_t pressure) {
-        sw_init();
+        start_on_default_sound();
         put_knob(edit().image, MACRO1, macro);
         put_knob(edit().image, A_LEVEL, 16384);
         mpe_channel_set(render_state().mpe, 0, MPE_PRESSURE, pressure);

@@ -87,7 +87,7 @@ TEST_F(MatrixBend, FullBendMovesTheNoteByEachBendRange) {
     for (const Row& r : rows) {
         for (int bend : {16383, 0}) {
             SCOPED_TRACE(r.choice * 100000 + bend);
-            sw_init();
+            start_on_default_sound();
             use_own_table({{0, 255}});
             edit().settings[param_offset(BEND_RANGE)] = r.choice;
             sp_controller(2, bend);
@@ -103,7 +103,7 @@ TEST_F(MatrixBend, FullBendMovesTheNoteByEachBendRange) {
 // The wheel's centre from MIDI (8192) is the bend at rest: the sound is the one of no bend call.
 TEST_F(MatrixBend, CentredWheelBendsNothing) {
     auto render_note = [this](bool centre_call) {
-        sw_init();
+        start_on_default_sound();
         use_own_table({{0, 255}});
         edit().settings[param_offset(BEND_RANGE)] = 4;
         if (centre_call) sp_controller(2, 8192);

@@ -32,7 +32,7 @@ TEST_F(MatrixReach, AnswersLowHighAndLiveForTheSlotsOnAKnob) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        sw_init();
+        start_on_default_sound();
         put_knob(edit().image, L2_DEPTH, 32768);
         put_knob(edit().image, r.param, r.knob);
         put_knob(edit().image, MACRO1, r.macro1);

@@ -11,7 +11,7 @@ public:
     // One note on the default sound with ENV1 at attack 0 and the given hold, decay and sustain;
     // the left channel of its first frames.
     static std::vector<float> first_frames(int32_t hold, int32_t decay, int32_t sustain, int32_t frames) {
-        sw_init();
+        start_on_default_sound();
         sw_set_value(E1_ATTACK, 0);
         sw_set_value(E1_HOLD, hold);
         sw_set_value(E1_DECAY, decay);

@@ -313,7 +313,7 @@ using ParamText = Engine;
 
 TEST_F(ParamText, EveryFormatAtItsEndsAndBreakpoints) {
     for (const TextCase& c : kCases) {
-        sw_init();
+        start_on_default_sound();
         std::string how;
         for (const Write& w : c.writes) {
             how += std::string(" ") + param_ident(w.p);

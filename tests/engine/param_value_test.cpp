@@ -249,7 +249,7 @@ TEST_F(Values, ExtremeDetentCountsWalkAllTheWay) {
     for (int32_t p : {FX_SLOT1, M1_DEST}) {
         for (int32_t far : {-1000, 1000}) {
             SCOPED_TRACE(testing::Message() << param_ident(p) << " " << far);
-            sw_init();
+            start_on_default_sound();
             sw_set_plain(CHORUS_ON, 100);
             sw_set_plain(p, 200);
             sw_adjust(p, far);

@@ -48,7 +48,7 @@ TEST_F(Render, ABandLimitedSawHighUpKeepsAliasesFarBelowTheFundamental) {
 
 TEST_F(Render, EveryFactoryAndGeneratedTablePlays) {
     for (int32_t table = 0; table < 64; ++table) {
-        sw_init();
+        start_on_default_sound();
         sw_set_plain(A_TABLE, table * 100);
         sw_set_plain(A_POS, 5000);
         sw_set_value(CUTOFF, 65535);  // the filter open: tables whose energy lies high up play too
@@ -72,7 +72,7 @@ TEST_F(Render, MoreThan128FramesRender128) {
     sw_note(60, 1);
     const float* first = sw_render(200);
     std::vector<float> big(first, first + 256);
-    sw_init();
+    start_on_default_sound();
     sw_note(60, 1);
     const float* exact = sw_render(128);
     std::vector<float> small(exact, exact + 256);

@@ -92,7 +92,7 @@ TEST_F(ScaleInput, KeysPlayCorrectedMutedOrUnchanged) {
     } cases[] = {{kCorrect, 1, 61, 60}, {kMute, 1, 61, -1}, {kThru, 1, 61, 61}, {kMute, 1, 62, 62},
                  {kCorrect, 13, 61, 61}, {kMute, 0, 61, 61}, {kCorrect, 3, 0, -1}};
     for (auto c : cases) {
-        sw_init();
+        start_on_default_sound();
         scale(c.key, kMajor, c.out_of_key);
         sp_note_on(c.played, 100);
         std::vector<int> heard;

@@ -79,7 +79,7 @@ class TransportInEngine : public Engine {};
 
 TEST_F(TransportInEngine, RunsAtTheTempoOfTheTempoParameter) {
     for (const int32_t bpm : {60, 120, 150}) {
-        sw_init();
+        start_on_default_sound();
         sw_set_plain(TEMPO, bpm * 100);
         sw_transport(1);
         for (int32_t frames = 0; frames < 44118; frames += 128) sw_render(128);

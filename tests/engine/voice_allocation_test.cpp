@@ -128,12 +128,12 @@ int32_t glide_samples(int32_t to, bool scaled) {
 
 TEST_F(Voices, ScaledGlideTakesItsTimePerOctave) {
     const int32_t one = glide_samples(60, true);
-    sw_init();
+    start_on_default_sound();
     const int32_t two = glide_samples(72, true);
     EXPECT_NEAR(double(two) / one, 2.0, 0.02);
-    sw_init();
+    start_on_default_sound();
     const int32_t fixed_one = glide_samples(60, false);
-    sw_init();
+    start_on_default_sound();
     const int32_t fixed_two = glide_samples(72, false);
     EXPECT_NEAR(fixed_two, fixed_one, 16) << "unscaled glides take the same time";
     EXPECT_GT(fixed_one, 1000);

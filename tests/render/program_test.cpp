@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +236,27 @@ TEST_F(Program, WithoutArgumentsPlaysTheDemoIntoTheCurrentFolderAndSaysWhere) {
     EXPECT_GT(rms(w.left, 0, w.left.size()), 0.01);
 }
 
+TEST_F(Program, TheDemoToursFourPresetsUnlessASoundIsChosen) {
+    ASSERT_EQ(run({}).status, 0);
+    const WavFile tour = wav("vorna-demo.wav");
+    ASSERT_TRUE(tour.ok) << tour.problem;
+    const Outcome chosen = run({"--preset", "0", "--out", "p0.wav"});
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_NE(chosen.out.find("factory preset 0"), std::string::npos) << chosen.out;
+    const WavFile one = wav("p0.wav");
+    ASSERT_TRUE(one.ok) << one.problem;
+    ASSERT_EQ(one.left.size(), tour.left.size());
+    // Four parts of eight beats a beat apart at 0.6 s a beat: each part sounds, and the sound of
+    // each differs from the same notes on preset 0.
+    for (int part = 0; part < 4; ++part) {
+        const size_t from = size_t((part * 5.4 + 0.3) * kEngineRate), to = size_t((part * 5.4 + 4.5) * kEngineRate);
+        EXPECT_GT(rms(tour.left, from, to), 0.01) << "part " << part;
+        double difference = 0;
+        for (size_t i = from; i < to; ++i) difference += std::fabs(tour.left[i] - one.left[i]);
+        EXPECT_GT(difference / double(to - from), 0.005) << "part " << part;
+    }
+}
+
 TEST_F(Program, TheDemoStaysBelowTheSoftClipKnee) {
     // Below the knee the soft clip passes samples unchanged, so the output's peak is the peak before it.
     const Outcome r = run({});
@@ -266,6 +288,20 @@ TEST_F(Program, HelpPrintsUsage) {
     EXPECT_EQ(r.out.rfind("usage: vorna-render", 0), 0u) << r.out;
     for (const char* option : {"--preset", "--patch", "--notes", "--midi", "--out", "--rate", "--bits", "--tail"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(Program, ListPresetsPrintsEveryPresetWithItsCategory) {
+    const Outcome r = run({"--list-presets"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(r.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), size_t(sw_preset_count()));
+    for (int32_t i = 0; i < sw_preset_count(); ++i)
+        EXPECT_EQ(lines[size_t(i)].substr(lines[size_t(i)].size() - std::strlen(sw_preset_name(i))), sw_preset_name(i));
+    EXPECT_EQ(lines[0].substr(0, 12), "  0  BASS   ");
+    EXPECT_EQ(lines[71], " 71  SEQ    TRANCE GATE");
+    EXPECT_EQ(lines[84], " 84  SYNTH  SUPERSAW");
 }
 
 TEST_F(Program, RefusesBadArgumentsAndInputsWithAMessageAndNoFile) {

@@ -12,13 +12,14 @@ constexpr double kMaxTailSeconds = 60;
 const char kUsage[] =
     "usage: vorna-render [options]\n"
     "\n"
-    "Renders notes on a VORNA sound into a WAV file. With no options it plays a short demo phrase\n"
-    "on factory preset 0 (the default sound while there are no presets) into vorna-demo.wav.\n"
+    "Renders notes on a VORNA sound into a WAV file. With no options it plays a short demo into\n"
+    "vorna-demo.wav: pad chords, a bass line, a lead and an arpeggio, each on its factory preset\n"
+    "(with --preset or --patch, all of it on that sound).\n"
     "\n"
     "sound (one of):\n"
-    "  --preset N        factory preset N\n"
+    "  --preset N        factory preset N (0..99; --list-presets lists them)\n"
     "  --patch FILE      a patch: a file of patch records, at most 8192 bytes\n"
-    "notes (one of; without either, the demo phrase):\n"
+    "notes (one of; without either, the demo):\n"
     "  --notes LIST      note:start:length[:velocity],... times in seconds, velocity 1..127\n"
     "                    (default 100), e.g. \"60:0:1.5,64:0.5:1\"; moves may join the notes:\n"
     "                      bend:time:value          pitch bend -8192..8191, 0 the centre\n"
@@ -35,6 +36,7 @@ const char kUsage[] =
     "                    44100, 48000 or 96000 (converted by a windowed-sinc resampler)\n"
     "  --bits B          32 (default, IEEE float) or 24 (PCM)\n"
     "  --tail SECONDS    release time rendered after the last note-off, 0..60 (default 1)\n"
+    "  --list-presets    prints the factory presets: number, category and name\n"
     "  --help            this text\n";
 
 const std::set<std::string> kValued = {"--preset", "--patch", "--notes", "--midi", "--out", "--rate", "--bits", "--tail"};
@@ -99,6 +101,10 @@ Result<Options> parse_arguments(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
+        if (name == "--list-presets") {
+            o.list_presets = true;
+            continue;
+        }
         const size_t eq = name.find('=');
         const bool inline_value = name.rfind("--", 0) == 0 && eq != std::string::npos;
         if (inline_value) {
@@ -117,7 +123,7 @@ Result<Options> parse_arguments(const std::vector<std::string>& args) {
         Status s = set_option(o, name, value);
         if (!s) return Error{s.message()};
     }
-    if (o.help) return o;
+    if (o.help || o.list_presets) return o;
     if (seen.count("--preset") && seen.count("--patch")) return Error{"give --preset or --patch, not both"};
     if (seen.count("--notes") && seen.count("--midi")) return Error{"give --notes or --midi, not both"};
     if ((seen.count("--notes") || seen.count("--midi")) && !seen.count("--out"))

@@ -14,6 +14,7 @@ constexpr const char* kDemoFile = "vorna-demo.wav";
 
 struct Options {
     bool help = false;
+    bool list_presets = false;
     std::optional<int32_t> preset;  // factory preset; neither this nor a patch: preset 0 when there is one
     std::string patch_path;         // a file of patch records
     std::optional<std::string> notes;  // a note list; neither this nor a MIDI file: the demo phrase

@@ -19,6 +19,15 @@ constexpr int32_t kBendController = 2;  // sp_controller's pitch bend
 
 int64_t frame_of(const NoteEvent& e) { return std::llround(e.seconds * kEngineRate); }
 
+const char kTablesUnloaded[] = "the engine did not finish loading the sound's wavetables";
+
+// Runs the engine's table loader until the published sound's wavetables are in place.
+bool tables_loaded() {
+    for (int blocks = 0; blocks < kMaxLoadBlocks; ++blocks)
+        if (sw_poll()) return true;
+    return false;
+}
+
 // A parameter move as the note list writes it.
 std::string move_text(const NoteEvent& e) {
     char text[64];
@@ -26,7 +35,8 @@ std::string move_text(const NoteEvent& e) {
     return text;
 }
 
-// Bend and controllers go straight to the engine; a parameter move is an edit, then published.
+// Bend and controllers go straight to the engine; a parameter move is an edit, then published; a
+// preset change is published with its wavetables loaded.
 Status move(const NoteEvent& e) {
     switch (e.kind) {
         case EventKind::kBend: sp_controller(kBendController, e.value); break;
@@ -36,6 +46,11 @@ Status move(const NoteEvent& e) {
                 return Error{move_text(e) + ": parameter " + std::to_string(e.number) + " (" + sw_label(e.number) +
                              ") takes no knob value"};
             sw_publish();
+            break;
+        case EventKind::kPreset:
+            sw_preset_load(e.number);
+            sw_publish();
+            if (!tables_loaded()) return Error{"preset " + std::to_string(e.number) + ": " + kTablesUnloaded};
             break;
         case EventKind::kNote: break;
     }
@@ -72,9 +87,7 @@ Result<std::string> start_engine(std::optional<int32_t> preset, const std::optio
         sound = "the default sound";
     }
     sw_publish();
-    int blocks = 0;
-    while (!sw_poll())
-        if (++blocks == kMaxLoadBlocks) return Error{"the engine did not finish loading the sound's wavetables"};
+    if (!tables_loaded()) return Error{kTablesUnloaded};
     return sound;
 }
 
@@ -113,4 +126,17 @@ Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink) 
         if (!more) return Error{more.message()};
         if (!*more) return Done{};
     }
+}
+
+std::string preset_list() {
+    static const char* const kCategories[] = {"BASS", "LEAD", "MISC", "PAD", "PLUCK", "SEQ", "SYNTH"};
+    sw_init();
+    std::string out;
+    char line[64];
+    for (int32_t i = 0; i < sw_preset_count(); ++i) {
+        const int32_t c = sw_preset_category(i);
+        std::snprintf(line, sizeof line, "%3d  %-5s  %s\n", int(i), c >= 0 && c < 7 ? kCategories[c] : "?", sw_preset_name(i));
+        out += line;
+    }
+    return out;
 }

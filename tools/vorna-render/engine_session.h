@@ -28,3 +28,6 @@ using BlockSink = std::function<Result<bool>(const float* frames, size_t count)>
 // after them wait with them. A parameter move is an edit of the sound, published at once; a
 // parameter that does not exist, or takes no knob value, stops the rendering with a message.
 Status play_events(const std::vector<NoteEvent>& events, const BlockSink& sink);
+
+// One line per factory preset: its number, category and name.
+std::string preset_list();

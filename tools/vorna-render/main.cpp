@@ -22,6 +22,11 @@ constexpr double kMaxSeconds = 3600;              // longest rendering, tail inc
 constexpr uint64_t kMaxMidiBytes = 64u << 20;
 constexpr int kChannels = 2;
 
+// Without notes and without a chosen sound, the demo moves through its own factory presets.
+bool plays_demo_tour(const Options& o) {
+    return !o.notes && o.midi_path.empty() && !o.preset && o.patch_path.empty();
+}
+
 Result<std::vector<NoteEvent>> notes_of(const Options& o) {
     if (o.notes) {
         Result<std::vector<NoteEvent>> events = parse_note_list(*o.notes);
@@ -36,7 +41,7 @@ Result<std::vector<NoteEvent>> notes_of(const Options& o) {
         if (midi->events.empty()) return Error{o.midi_path + ": the file has no notes"};
         return midi->events;
     }
-    return demo_phrase();
+    return plays_demo_tour(o) ? demo_phrase() : without_preset_changes(demo_phrase());
 }
 
 const char* format_name(SampleFormat f) { return f == SampleFormat::kFloat32 ? "32-bit float" : "24-bit PCM"; }
@@ -87,7 +92,7 @@ Status run(const Options& o) {
     std::error_code ec;
     const std::filesystem::path where = std::filesystem::absolute(o.out_path, ec).lexically_normal();
     std::printf("wrote %s: %.2f s, %d Hz, %s stereo, %s\n", (ec ? o.out_path : where.string()).c_str(), seconds,
-                int(o.rate), format_name(o.format), sound->c_str());
+                int(o.rate), format_name(o.format), plays_demo_tour(o) ? "the demo's factory presets" : sound->c_str());
     if (wav->clipped() > 0)
         std::fprintf(stderr, "vorna-render: %llu samples beyond full scale were clipped\n",
                      static_cast<unsigned long long>(wav->clipped()));
@@ -104,6 +109,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(usage_text(), stdout);
+        return 0;
+    }
+    if (options->list_presets) {
+        std::fputs(preset_list().c_str(), stdout);
         return 0;
     }
     Status done = run(*options);

@@ -18,6 +18,7 @@ enum class EventKind : uint8_t {
     kBend,        // pitch bend to `value`
     kController,  // controller `number` (kModWheel, kAftertouch) to `value`
     kParam,       // parameter `number` to the knob value `value`
+    kPreset,      // factory preset `number` replaces the sound
 };
 
 constexpr int32_t kModWheel = 0, kAftertouch = 1;  // the engine's controller numbers
@@ -28,7 +29,7 @@ struct NoteEvent {
     uint8_t note;      // 0..127
     uint8_t velocity;  // 1..127 plays the note, 0 releases it
     EventKind kind = EventKind::kNote;
-    int32_t number = 0;  // kController: the controller; kParam: the parameter number
+    int32_t number = 0;  // kController: the controller; kParam: the parameter number; kPreset: the preset
     int32_t value = 0;   // kBend, kController: 0..16383; kParam: knob value 0..65535
 };
 

@@ -9,6 +9,7 @@
 #include "note_input.h"
 #include "osc/WarpOscillator.h"
 #include "patch_publish.h"
+#include "presets/preset_load.h"
 #include "render.h"
 #include "synth/edit_state.h"
 #include "synth/synth.h"
@@ -21,7 +22,10 @@ void engine_state_reset() {
     additive_set_warp_render(osc_render_cycle);
     fill_bytes(reinterpret_cast<uint8_t*>(&edit()), 0, int32_t(sizeof(EditState)));
     edit_reset_globals();
-    edit_load_default_image();
+    preset_load(0);
+    clear_all_marks();
+    edit().change_counter = 0;  // the sound an engine starts on is no change
+    edit().generation = 0;
     take_generation_as_published();
     synth_init();
     synth_set_tempo(edit().tempo);

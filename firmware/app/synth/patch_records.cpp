@@ -261,10 +261,14 @@ int32_t apply_records(const uint8_t* bytes, int32_t n, bool exact) {
 int32_t decode_patch(const uint8_t* bytes, int32_t n) {
     edit_load_default_image();
     int32_t result = apply_records(bytes, n, false);
+    finish_whole_patch();
+    return result;
+}
+
+void finish_whole_patch() {
     mpe_routing_rule();
     mark_all();
     ++edit().generation;
-    return result;
 }
 
 int32_t apply_patch(const uint8_t* bytes, int32_t n, bool reset) {

@@ -19,6 +19,9 @@ int32_t apply_records(const uint8_t* bytes, int32_t n, bool exact);
 
 // Replaces the patch by the records (default sound first); every parameter is marked.
 int32_t decode_patch(const uint8_t* bytes, int32_t n);
+// What follows every whole-patch replacement: the MPE routing rule, every parameter marked, the
+// generation advanced.
+void finish_whole_patch();
 // Applies records to the patch, after resetting it to the default sound when `reset`.
 int32_t apply_patch(const uint8_t* bytes, int32_t n, bool reset);
 
