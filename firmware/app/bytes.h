@@ -1,4 +1,4 @@
-// Byte-block helpers for the engine (it links no C library).
+// Byte-block helpers for the engine (of a C library it needs only the fill the compiler emits).
 #pragma once
 
 #include <stdint.h>
@@ -7,8 +7,10 @@ inline void copy_bytes(uint8_t* to, const uint8_t* from, int32_t n) {
     for (int32_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
+// The compiler's own fill (a memset, or the wasm build's bulk-memory fill): resets clear hundreds
+// of kilobytes of delay lines, which a byte loop under coverage instrumentation makes slow.
 inline void fill_bytes(uint8_t* to, uint8_t value, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) to[i] = value;
+    if (n > 0) __builtin_memset(to, value, static_cast<unsigned long>(n));
 }
 
 inline bool bytes_equal(const uint8_t* a, const uint8_t* b, int32_t n) {
